@@ -1,0 +1,25 @@
+// Fatal stops: every failure of the program ends here, from any thread, after
+// its message has been written and every stdio stream flushed.
+#pragma once
+
+#include <cstdio>
+
+// Exit statuses: 0 success (and -h), 2 short usage, 1 every other failure.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Flushes every stdio stream and ends the process at once with `status`.
+[[noreturn]] void endProcess(int status);
+
+// Writes "%s %s.\n" (name, blank, text, full stop) to stderr and exits 1.
+[[noreturn]] void fileError(const char *filename, const char *errorString);
+
+// Writes "%s  \n" then "Exiting...  \n" to stderr and exits 1.
+[[noreturn]] void printError(const char *str);
+
+// Writes a printf-style message to `stream` and exits 1.
+[[noreturn]] void fatalMessage(std::FILE *stream, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Makes a failed allocation anywhere end the process with "malloc failed.\n".
+void installOutOfMemoryHandler();

@@ -1,0 +1,9 @@
+// The few numeric helpers the model's formulas share.
+#pragma once
+
+// 0 when x is not greater than 0 (NaN included); ln x when base is 1;
+// -1000 when base is below 0; otherwise ln x / ln base.
+double logWithCheck(double x, float base);
+
+// L(x) of the model's formulas: logWithCheck(x, 1).
+inline double lnCheck(double x) { return logWithCheck(x, 1.0f); }

@@ -1,0 +1,17 @@
+// Checked report files.
+#include "common/outfile.h"
+
+#include "common/fatal.h"
+
+std::FILE *openForWrite(const std::string &path) {
+  std::FILE *fp = std::fopen(path.c_str(), "w");
+  if (fp == nullptr) fileError(path.c_str(), "is not writable");
+  return fp;
+}
+
+void closeChecked(std::FILE *fp, const std::string &path) {
+  if (fp == nullptr) return;
+  bool failed = std::fflush(fp) != 0 || std::ferror(fp) != 0;
+  failed = std::fclose(fp) != 0 || failed;
+  if (failed) fileError(path.c_str(), "is not writable");
+}

@@ -1,0 +1,26 @@
+// The runs: task records, their division over threads, the run worker, the
+// best solution and the script launches.
+#pragma once
+
+#include <string>
+
+#include "driver/settings.h"
+#include "sequence/fasta.h"
+
+struct threadStruct {
+  int tStart = 0;      // first run of the task
+  int tEnd = 0;        // one past the last run
+  std::string prefix;  // output prefix, ending in "/"
+  const FASTA *X = nullptr;
+  const structForAllConstants *allCons = nullptr;
+  double best = 0;     // best posterior of the task's finished runs
+  int bestRun = 0;
+};
+
+// The body of a worker thread: performs runs tStart .. tEnd - 1.
+void *forThreading(void *arguments);
+
+// The second half of main: null-model check, the runs over threads, the
+// rename to bestSolution and the final message. Returns the exit status.
+int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
+           const structForAllConstants &allCons);

@@ -1,0 +1,58 @@
+// The model record of one run and its count bookkeeping.
+#pragma once
+
+#include "common/matrix.h"
+#include "sequence/fasta.h"
+
+#include <vector>
+
+struct structForAllConstants;
+
+struct countStruct {
+  int w = 0;                 // current width
+  Matrix<double> counts;     // 4 x maxW: pseudo + sites with base b in column j
+  double total = 0;          // 4*pseudo + number of sites
+};
+
+struct modelStruct {
+  int numOfSequences = 0;
+  int numOfRegProgs = 0;
+  int numOfMotifs = 0;
+  int minW = 0;
+  int maxW = 0;
+  Matrix<int> z;              // site start of motif k in sequence i, or -1
+  Matrix<double> zDenom;      // background of the site's window, 0 when absent
+  double totDenom = 0;        // sum of ln zDenom over present sites
+  std::vector<int> I;         // program of each sequence
+  std::vector<countStruct> motifs;
+  std::vector<int> totMotifs; // motifs present in each sequence
+  Matrix<double> VAcounts;    // pseudoA + sequences of program p without motif k
+  Matrix<double> VPcounts;    // pseudoP + sequences of program p with motif k
+  std::vector<double> gammaCounts;  // pseudoGamma + sequences of program p
+  std::vector<double> partZ;  // log score term of each motif
+};
+
+// True when the motif has no site: |total - 4*pseudo| < 1e-5.
+bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons);
+
+// A model of the given dimensions with every value zero and every motif of
+// width initw; the 2^m check of the null model included.
+modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCons);
+
+modelStruct initializeNullModel(const FASTA &X, const structForAllConstants &allCons);
+void computeCounts(const FASTA &X, modelStruct &eModel, const structForAllConstants &allCons);
+void computeCountsMotif(const FASTA &X, modelStruct &eModel, int mot,
+                        const structForAllConstants &allCons);
+void computePartZ(modelStruct &eModel, int mot, const structForAllConstants &allCons);
+void computeVAVP(modelStruct &eModel, const structForAllConstants &allCons);
+void addMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
+                    const structForAllConstants &allCons);
+void removeMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
+                       const structForAllConstants &allCons);
+
+modelStruct makeACopyOfModel(const modelStruct &from);
+// Overwrites `to` (same dimensions) with `from` without allocating.
+void justCopyModel(const modelStruct &from, modelStruct &to);
+void copyCounts(const modelStruct &from, modelStruct &to);
+void copyz(const modelStruct &from, modelStruct &to);
+void copyI(const modelStruct &from, modelStruct &to);

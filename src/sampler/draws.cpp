@@ -1,0 +1,57 @@
+// The run's random draws. Each run owns its seed word, so a run repeats
+// exactly from its seed whatever thread performs it.
+#include "sampler/draws.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+thread_local std::uint64_t callCount = 0;
+}
+
+int nextRandom(unsigned int &seeds) {
+  callCount++;
+  return rand_r(&seeds);
+}
+
+int randomInt(unsigned int &seeds, int n) { return nextRandom(seeds) % n; }
+
+double uniformDraw(unsigned int &seeds) {
+  double r;
+  do {
+    r = nextRandom(seeds) / 2147483648.0;
+  } while (r == 0);
+  return r;
+}
+
+int binarySearchSample(double value, const double *weights, int start, int end) {
+  while (start < end) {
+    int mid = (start + end) / 2;
+    if (value > weights[mid]) {
+      start = mid + 1;
+    } else if (mid == 0) {
+      return 0;
+    } else if (value > weights[mid - 1]) {
+      return mid;
+    } else {
+      end = mid;
+    }
+  }
+  return start;
+}
+
+int weightedDraw(double *q, int n, double Q, unsigned int &seeds) {
+  q[0] = q[0] / Q;
+  for (int i = 0; i < n - 1; i++) q[i + 1] = q[i + 1] / Q + q[i];
+  double r = uniformDraw(seeds);
+  return binarySearchSample(r, q, 0, n);
+}
+
+void randomPermute(int *array, int n, unsigned int &seeds) {
+  for (int i = n - 1; i >= 0; i--) {
+    int j = randomInt(seeds, i + 1);
+    std::swap(array[i], array[j]);
+  }
+}
+
+std::uint64_t randomCallCount() { return callCount; }

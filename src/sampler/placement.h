@@ -1,0 +1,16 @@
+// Site placement tests: usable windows, overlaps on either strand, mirroring.
+#pragma once
+
+#include "model/model.h"
+
+// 0: usable and free; 1: absent or unusable window; 2: meets another site
+// (or, with both strands, another site's mirror).
+int pieceContainsNorOverlaps(const FASTA &X, const modelStruct &eModel, int seq, int mot);
+
+// Lists in overlaps[] (K entries, zeroed first) the motifs whose windows or
+// mirrored windows meet motif mot's window; returns their number.
+int pieceOverlapsWith(const FASTA &X, const modelStruct &eModel, int seq, int mot,
+                      int *overlaps);
+
+// length[seq] - pos.
+int reverseLocation(const FASTA &X, int seq, int pos);

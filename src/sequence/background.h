@@ -1,0 +1,33 @@
+// The per-sequence Markov background and the window table.
+#pragma once
+
+#include <vector>
+
+#include "sequence/fasta.h"
+
+struct modelStruct;
+
+// Background probability of every stored position given its context, or -1
+// at a code-4 position; one array per sequence.
+std::vector<std::vector<double>> getBackground(const FASTA &X,
+                                               const structForAllConstants &allCons);
+
+// Installs the background array as the store's window table for windows of
+// up to maxW positions.
+void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW);
+
+// tableOfBackground[seq][pos][width - 1]: the left-to-right product of the
+// background over the window, or 0 when the window runs past the sequence,
+// covers a code 4 or is wider than the table.
+double tableOfBackground(const FASTA &X, int seq, int pos, int width);
+
+// The window table's value for motif mot's width at pos; a 0 there is a
+// fatal stop.
+double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos,
+                         const FASTA &X);
+
+// Base-4 number of the length + 1 codes seq[start .. start+length], or -1.
+long getIndexInt(const unsigned char *seq, int start, int length);
+
+// Start of the context used at pos for a model of the given order.
+int maxPieceWithoutN(const unsigned char *seq, int pos, int order);

@@ -1,0 +1,135 @@
+// The FASTA reader. The file is read twice: once to count the records and
+// their lengths, once to store the codes, so every array is allocated once at
+// its final size. Both strands are stored as forward, separator (code 4),
+// reverse complement.
+#include "sequence/fasta.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "common/fatal.h"
+#include "driver/settings.h"
+
+namespace {
+
+constexpr int kMaxHeader = 9999;
+
+unsigned char baseCode(int c) {
+  switch (c) {
+    case 'A': case 'a': return 0;
+    case 'C': case 'c': return 1;
+    case 'G': case 'g': return 2;
+    case 'T': case 't': return 3;
+    default: return kCodeN;
+  }
+}
+
+// Reads the rest of a header line (its line end consumed, not stored).
+// Returns false when the file ends right after the '>' or the line holds
+// more than kMaxHeader characters.
+bool readHeaderLine(std::FILE *fp, std::string *text) {
+  int c = std::getc(fp);
+  if (c == EOF) return false;
+  int count = 0;
+  while (c != EOF && c != '\n') {
+    if (++count > kMaxHeader) return false;
+    if (text != nullptr) text->push_back(static_cast<char>(c));
+    c = std::getc(fp);
+  }
+  return true;
+}
+
+// Counting pass: the number of records and the characters of each.
+std::vector<int> countRecords(std::FILE *fp, const std::string &filename) {
+  std::vector<int> lengths;
+  bool textBeforeHeader = false;
+  int c;
+  while ((c = std::getc(fp)) != EOF) {
+    if (c == '>') {
+      if (!readHeaderLine(fp, nullptr)) fileError(filename.c_str(), " has too long a header");
+      lengths.push_back(0);
+    } else if (c != '\n') {
+      if (lengths.empty())
+        textBeforeHeader = true;
+      else
+        lengths.back()++;
+    }
+  }
+  if (textBeforeHeader)
+    fileError(filename.c_str(), "has sequence text before its first header line");
+  return lengths;
+}
+
+}  // namespace
+
+FASTA readFASTA(const std::string &filename, const structForAllConstants &allCons) {
+  std::FILE *fp = std::fopen(filename.c_str(), "r");
+  if (fp == nullptr) fileError(filename.c_str(), " is not readable");
+
+  FASTA X;
+  X.revFlag = allCons.rev;
+  X.maxw = allCons.maxw;
+  std::vector<int> forward = countRecords(fp, filename);
+  X.num = static_cast<int>(forward.size());
+  int maxLength = 0;
+  for (int L : forward) maxLength = std::max(maxLength, L);
+  if (X.revFlag == 1) maxLength *= 2;
+  std::fprintf(stderr, "Read %s: %d sequences, maximum sequence length %d\n", filename.c_str(),
+               X.num, maxLength);
+
+  X.length.assign(X.num, 0);
+  X.nonRepLength.assign(X.num, 0);
+  X.seq.resize(X.num);
+  X.header.resize(X.num);
+  for (int i = 0; i < X.num; i++)
+    X.seq[i].resize(X.revFlag == 1 ? 2 * static_cast<size_t>(forward[i]) + 1 : forward[i]);
+
+  std::rewind(fp);
+  long nonACGT = 0;
+  int i = -1;
+  int c;
+  while ((c = std::getc(fp)) != EOF) {
+    if (c == '\n') continue;
+    if (c == '>') {
+      i++;
+      if (!readHeaderLine(fp, &X.header[i])) fileError(filename.c_str(), " has too long a header");
+      continue;
+    }
+    unsigned char code = baseCode(c);
+    X.seq[i][X.length[i]++] = code;
+    if (code == kCodeN)
+      nonACGT++;
+    else
+      X.nonRepLength[i]++;
+  }
+  if (nonACGT > 0)
+    std::fprintf(stderr, "Found %ld non ACGT characters in %s\n", nonACGT, filename.c_str());
+  std::fclose(fp);
+
+  for (int r = 0; r < X.num; r++) {
+    if (X.revFlag == 1) {
+      const int L = X.length[r];
+      std::vector<unsigned char> &s = X.seq[r];
+      s[L] = kCodeN;
+      for (int t = 0; t < L; t++) s[2 * L - t] = s[t] == kCodeN ? kCodeN : 3 - s[t];
+      X.length[r] = 2 * L + 1;
+      X.nonRepLength[r] = 2 * X.nonRepLength[r] + 1;
+    }
+    X.noN.emplace_back(X.length[r], 0);
+    setMaxSequenceWithoutN(X, r);
+  }
+  return X;
+}
+
+void setMaxSequenceWithoutN(FASTA &X, int seq) {
+  const int n = X.length[seq];
+  const unsigned char *s = X.seq[seq].data();
+  int *noN = X.noN[seq].data();
+  // Scanning backwards gives each position the distance to the next code 4.
+  int run = 0;
+  for (int j = n - 1; j >= 0; j--) {
+    run = s[j] == kCodeN ? 0 : run + 1;
+    if (s[j] != kCodeN) noN[j] = run;
+  }
+}

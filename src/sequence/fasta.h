@@ -1,0 +1,31 @@
+// The sequence store and the FASTA reader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct structForAllConstants;
+
+// Base codes: A 0, C 1, G 2, T 3, anything else 4 (N).
+inline constexpr unsigned char kCodeN = 4;
+
+struct FASTA {
+  int num = 0;                    // number of records
+  std::vector<int> length;        // stored length (2L + 1 with both strands)
+  std::vector<int> nonRepLength;  // positions holding a base (2n + 1 with both strands)
+  std::vector<std::vector<unsigned char>> seq;  // codes of each sequence
+  std::vector<std::string> header;  // header text of each record
+  int revFlag = 0;                // 1 when the reverse complement is stored
+  std::vector<std::vector<int>> noN;  // run of codes other than 4 starting at each position
+  // Background probability of each stored position given its context, -1 at
+  // a code-4 position (filled by setBackTable). The window table's values
+  // are products over this array (see sequence/background.h).
+  std::vector<std::vector<double>> back;
+  int maxw = 0;                   // widest window the table answers for
+};
+
+// Reads `filename` into a new store; ends the process on any failure.
+FASTA readFASTA(const std::string &filename, const structForAllConstants &allCons);
+
+// Fills X.noN[seq] from the codes of the sequence.
+void setMaxSequenceWithoutN(FASTA &X, int seq);

@@ -1,0 +1,73 @@
+// Test support: settings with defaults and sequence stores built from text.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/settings.h"
+#include "sequence/background.h"
+#include "sequence/fasta.h"
+
+namespace testsupport {
+
+inline structForAllConstants defaultSettings() {
+  structForAllConstants allCons;
+  setAllConst(allCons);
+  allCons.basepath = ".";
+  return allCons;
+}
+
+// Writes `text` to a fresh temporary file and returns its path.
+inline std::string writeTempFile(const std::string &text) {
+  char path[] = "/tmp/cisprog_test_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  FILE *fp = fdopen(fd, "w");
+  std::fwrite(text.data(), 1, text.size(), fp);
+  std::fclose(fp);
+  return path;
+}
+
+// A store read from FASTA text, with its background and window table, as
+// start-up builds it.
+inline FASTA storeFromText(const std::string &fastaText, const structForAllConstants &allCons) {
+  std::string path = writeTempFile(fastaText);
+  FASTA X = readFASTA(path, allCons);
+  std::remove(path.c_str());
+  setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  return X;
+}
+
+// A store of the given sequences (one record each, headers s1, s2, ...).
+inline FASTA storeFromSequences(const std::vector<std::string> &seqs,
+                                const structForAllConstants &allCons) {
+  std::string text;
+  for (size_t i = 0; i < seqs.size(); i++) {
+    text.append(">s").append(std::to_string(i + 1)).append("\n");
+    text.append(seqs[i]).append("\n");
+  }
+  return storeFromText(text, allCons);
+}
+
+// Random DNA of `length` bases; with nProbability > 0, N runs appear.
+inline std::string randomDNA(std::mt19937 &rng, int length, double nProbability = 0) {
+  static const char bases[] = "ACGT";
+  std::string s;
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < length; i++) {
+    if (nProbability > 0 && u(rng) < nProbability) {
+      int run = 1 + static_cast<int>(rng() % 5);
+      for (int t = 0; t < run && i < length; t++, i++) s.push_back('N');
+      i--;
+      continue;
+    }
+    s.push_back(bases[rng() % 4]);
+  }
+  return s;
+}
+
+}  // namespace testsupport
