@@ -76,28 +76,38 @@ regenerate() {
   done
 }
 
+# The directory of run $2 under output directory $1, bestSolution included.
+run_dir() {
+  grep -l "^Full posterior for run $2 is " "$1"/*/pssm.txt | head -1 | xargs dirname
+}
+
 # The same runs on one thread and on three give identical run directories.
 reproducible() {
   local input=$fixtures/golden_both/input.fa
   local opts="-t 3 -i 20 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 -a 5"
   mkdir -p "$work/empty"
+  # The same relative output name in both, as the launch lines show it.
   for n in 1 3; do
-    PATH=$work/empty "$cisprog" -f "$input" -o "$work/n$n" $opts -n $n >"$work/stdout$n.txt" \
-      || fail "-n $n: exit status $?"
+    mkdir "$work/n$n"
+    (cd "$work/n$n" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts -n $n \
+      >"$work/stdout$n.txt") || fail "-n $n: exit status $?"
   done
-  grep -q '^Will use 3 cores$' "$work/n3/settings.txt" || fail "-n 3 did not use 3 threads"
-  [ -d "$work/n1/bestSolution" ] || fail "no bestSolution"
-  for d in "$work"/n1/*/; do
-    d=$(basename "$d")
-    diff -r "$work/n1/$d" "$work/n3/$d" >/dev/null || fail "$d differs between -n 1 and -n 3"
+  grep -q '^Will use 3 cores$' "$work/n3/out/settings.txt" || fail "-n 3 did not use 3 threads"
+  [ -d "$work/n1/out/bestSolution" ] || fail "no bestSolution"
+  # Runs are matched by the number in their pssm.txt: with equal posteriors
+  # the best title goes to whichever run was recorded first.
+  local k
+  for k in 0 1 2; do
+    diff -r "$(run_dir "$work/n1/out" $k)" "$(run_dir "$work/n3/out" $k)" >/dev/null ||
+      fail "run $k differs between -n 1 and -n 3"
   done
-  [ "$(ls "$work/n1" | wc -l)" = 4 ] || fail "expected settings.txt and three run directories"
+  [ "$(ls "$work/n1/out" | wc -l)" = 4 ] || fail "expected settings.txt and three run directories"
   for p in 0 1 2; do
     grep -q "^Thread $p: $p to $((p + 1))\$" "$work/stdout3.txt" || fail "no Thread $p line"
     grep -q "^In main: thread $p has completed\$" "$work/stdout3.txt" || fail "no join line $p"
   done
   grep -q '^globalbest is .* at run [0-2]$' "$work/stdout3.txt" || fail "no globalbest line"
-  grep -q "^Output is in $work/n3//bestSolution\$" "$work/stdout3.txt" || fail "no final message"
+  grep -q "^Output is in out//bestSolution\$" "$work/stdout3.txt" || fail "no final message"
   # Each run's seed word is the primary seed times the run number.
   PATH=$work/empty "$cisprog" -f "$input" -o "$work/a3" -t 3 -n 2 -i 2 -c 1 -r 3 -m 3 -S 5 \
     -C 4 -v 0 -a 3 >"$work/a3.txt" || fail "-a 3: exit status $?"
@@ -119,7 +129,7 @@ make_stubs() {
     chmod +x "$bin/$interp"
   done
   for script in drawSiteLogos.py summariseRun.py plotRun.r exportRunData.py; do
-    printf '%s\n' '{ echo "script $(basename "$0")"; for a in "$@"; do echo "arg $a"; done; } >>"$LAUNCH_LOG"' \
+    printf '%s\n' '{ echo "script ${0##*/}"; for a in "$@"; do echo "arg $a"; done; } >>"$LAUNCH_LOG"' \
       'exit 3' >"$prog/$script"
   done
 }
@@ -193,13 +203,17 @@ worker_failure() {
 # A full disk (a file-size limit, with the signal ignored so that writes
 # fail) is a fatal stop, never a truncated report behind a success.
 write_error() {
-  local input=$fixtures/golden_both/input.fa
   mkdir -p "$work/empty"
-  PATH=$work/empty bash -c 'trap "" XFSZ; ulimit -f 4; exec "$@"' sh "$cisprog" -f "$input" \
-    -o "$work/out" -t 1 -i 20 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 >/dev/null 2>"$work/stderr.txt"
+  cp "$fixtures/golden_both/input.fa" "$work/input.fa"
+  # settings.txt (about 1 KiB with a short input name) fits under 2 KiB; the
+  # posterior trace of 60 iterations does not.
+  (cd "$work" && PATH=$work/empty "$BASH" -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh \
+    "$cisprog" -f input.fa -o out -t 1 -i 60 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 \
+    >/dev/null 2>"$work/stderr.txt")
   local status=$?
   [ $status = 1 ] || fail "exit status $status, expected 1"
-  grep -q ' is not writable\.$' "$work/stderr.txt" || fail "no message: $(cat "$work/stderr.txt")"
+  grep -q '^out//run0/[a-z]*\.txt is not writable\.$' "$work/stderr.txt" ||
+    fail "no message: $(cat "$work/stderr.txt")"
   [ -e "$work/out/bestSolution" ] && fail "bestSolution made after a write error"
   true
 }
