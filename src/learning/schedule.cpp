@@ -4,6 +4,8 @@
 // seen is kept in a preallocated copy; the working model is the chain.
 #include "learning/schedule.h"
 
+#include <chrono>
+
 #include "driver/settings.h"
 #include "model/cleanup.h"
 #include "model/init.h"
@@ -15,6 +17,17 @@
 #include "sampler/width_moves.h"
 
 namespace {
+
+thread_local LearnStats stats;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double posteriorOf(const FASTA &X, const modelStruct &model, const structForAllConstants &allCons) {
+  stats.posteriorEvaluations++;
+  return fullPosterior(X, model, allCons);
+}
 
 // The state one learnModel call carries between its phases.
 struct Schedule {
@@ -30,7 +43,7 @@ struct Schedule {
   double bestSoFar = 0;
   int initW = 0;
 
-  double score() const { return fullPosterior(X, eModel, allCons); }
+  double score() const { return posteriorOf(X, eModel, allCons); }
 
   // Re-scores the working model after a move that changed it and keeps it
   // when strictly better. Returns true when it became the best.
@@ -114,6 +127,7 @@ void Schedule::samplingPhase() {
     }
     if (progress) std::fprintf(fp2, " (%d: %lf: %d); ", iter, current, noimprovement);
   }
+  stats.samplingSweeps = iter;
 }
 
 void Schedule::extraSiteSweeps() {
@@ -141,7 +155,7 @@ void Schedule::programResampling() {
 }
 
 void Schedule::hillClimbing() {
-  bestSoFar = fullPosterior(X, best, allCons);
+  bestSoFar = posteriorOf(X, best, allCons);
   justCopyModel(best, eModel);
   // change: whether the last move of the sweep that changed the model was
   // kept; a sweep is repeated only then.
@@ -180,7 +194,7 @@ void Schedule::hillClimbing() {
 
 void Schedule::finalCleanUp() {
   if (progress)
-    std::fprintf(fp2, "Best before cleaning: %lf\n", fullPosterior(X, best, allCons));
+    std::fprintf(fp2, "Best before cleaning: %lf\n", posteriorOf(X, best, allCons));
   cleanBest();
   restartFromBest();
 }
@@ -216,7 +230,7 @@ void Schedule::programCountExploration(modelStruct &best1) {
     }
     removeSmallProgsCompletely(best1, allCons.minseqs, allCons, seeds);
     clubNonMotifsTogether(X, best1, allCons);
-    current = fullPosterior(X, best1, allCons);
+    current = posteriorOf(X, best1, allCons);
     if (current > bestSoFar) {
       justCopyModel(best1, best);
       bestSoFar = current;
@@ -228,6 +242,8 @@ void Schedule::programCountExploration(modelStruct &best1) {
 
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
                        const structForAllConstants &allCons, unsigned int &seeds) {
+  const auto start = std::chrono::steady_clock::now();
+  stats = LearnStats();
   modelStruct best = makeACopyOfModel(eModel);
   modelStruct best1 = makeACopyOfModel(eModel);
   Schedule s{X, eModel, best, fp1, fp2, allCons, seeds, allCons.verbose > 0 && fp2 != nullptr};
@@ -242,11 +258,16 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   s.current = s.bestSoFar;
   if (fp1) std::fprintf(fp1, "-1 %lf\n", s.bestSoFar);
 
+  const auto samplingStart = std::chrono::steady_clock::now();
   s.samplingPhase();
+  stats.samplingSeconds = secondsSince(samplingStart);
   s.extraSiteSweeps();
   s.programResampling();
   s.hillClimbing();
   s.finalCleanUp();
   s.programCountExploration(best1);
+  stats.totalSeconds = secondsSince(start);
   return best;
 }
+
+LearnStats lastLearnStats() { return stats; }
