@@ -2,21 +2,22 @@
 """Scores a run's info.txt against the truth file of a planted data set.
 
 A planted site counts as found when some reported motif, read in one fixed
-orientation, has a site in that sequence on the matching strand whose
-leftmost base lies within SLACK bases of the planted one. Programs are
-compared by the adjusted Rand index. Exits 1 when a motif is found at fewer
+orientation, has a site in that sequence on the matching strand whose window
+(its width from pssm.txt beside info.txt) covers at least half of the planted
+window: a motif may be reported a few columns wider or narrower than it was
+planted. Programs are compared by the adjusted Rand index. Exits 1 when a motif is found at fewer
 than MIN_SITES of its sites or the index is below MIN_ARI.
 """
+import os
 import sys
 from math import comb
 
-SLACK = 3
-
 
 def read_truth(path):
-    programs, sites = [], {}
+    programs, sites, width = [], {}, 0
     for line in open(path):
         if line.startswith("#"):
+            width = max(len(c.split(":")[1]) for c in line.split(": ", 1)[1].split())
             continue
         fields = line.rstrip("\n").split("\t")
         seq = int(fields[0]) - 1
@@ -24,7 +25,14 @@ def read_truth(path):
         for f in fields[3:]:
             m, pos, strand = f.split(":")
             sites.setdefault(int(m), []).append((seq, int(pos), strand))
-    return programs, sites
+    return programs, sites, width
+
+
+def read_widths(path):
+    for line in open(path):
+        if line.startswith("Motif widths:"):
+            return [int(w) for w in line.split(":")[1].split()]
+    return []
 
 
 def read_info(path):
@@ -62,7 +70,7 @@ def adjusted_rand(a, b):
     return 1.0 if top == expected else (index - expected) / (top - expected)
 
 
-def found(planted, columns, c, flip):
+def found(planted, columns, c, w, planted_width, flip):
     hits = 0
     for seq, pos, strand in planted:
         row = columns[seq]
@@ -70,7 +78,8 @@ def found(planted, columns, c, flip):
             continue
         left, s = row[c]
         want = strand if not flip else ("-" if strand == "+" else "+")
-        if s == want and abs(left - pos) <= SLACK:
+        overlap = min(left + w, pos + planted_width) - max(left, pos)
+        if s == want and 2 * overlap >= planted_width:
             hits += 1
     return hits
 
@@ -79,13 +88,13 @@ def main():
     truth, info = sys.argv[1], sys.argv[2]
     min_sites = float(sys.argv[3]) if len(sys.argv) > 3 else 0.8
     min_ari = float(sys.argv[4]) if len(sys.argv) > 4 else 0.8
-    true_programs, planted = read_truth(truth)
+    true_programs, planted, planted_width = read_truth(truth)
     found_programs, columns = read_info(info)
-    width = max((len(r) for r in columns), default=0)
+    widths = read_widths(os.path.join(os.path.dirname(info), "pssm.txt"))
     ok = True
     for m in sorted(planted):
-        best = max((found(planted[m], columns, c, flip) for c in range(width)
-                    for flip in (False, True)), default=0)
+        best = max((found(planted[m], columns, c, w, planted_width, flip)
+                    for c, w in enumerate(widths) for flip in (False, True)), default=0)
         share = best / len(planted[m])
         print("motif %d: %d of %d planted sites found (%.2f)" % (m, best, len(planted[m]), share))
         ok = ok and share >= min_sites
