@@ -19,4 +19,4 @@ if [ -x /usr/bin/python3 ]; then
 fi
 
 "$root/build/cisprog" -f "$root/examples/example.fa" -o "$out" \
-  -t 4 -n 2 -i 1000 -c 100 -r 6 -m 8
+  -t 8 -n 2 -i 1000 -c 100 -r 6 -m 8

@@ -55,8 +55,8 @@ check_golden() {
   run_golden "$name"
   local dir=$work/$name expected=$fixtures/$name/expected
   [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
-  [ -s "$dir/stderr.txt" ] && fail "$name: unexpected error output: $(cat "$dir/stderr.txt")"
   cmp "$dir/stdout.txt" "$expected/stdout.txt" || fail "$name: standard output differs"
+  cmp "$dir/stderr.txt" "$expected/stderr.txt" || fail "$name: error output differs"
   diff -r "$dir/out" "$expected/out" >"$work/diff.txt" || {
     head -40 "$work/diff.txt" >&2
     fail "$name: output directory differs from the stored copy"
@@ -70,7 +70,7 @@ regenerate() {
     [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
     rm -rf "$expected"
     mkdir -p "$expected"
-    cp "$dir/stdout.txt" "$expected/stdout.txt"
+    cp "$dir/stdout.txt" "$dir/stderr.txt" "$expected/"
     cp -r "$dir/out" "$expected/out"
     echo "rewrote $expected"
   done
