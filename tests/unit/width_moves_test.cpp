@@ -9,6 +9,7 @@
 
 #include "model/cleanup.h"
 #include "model/consistency.h"
+#include "model/init.h"
 #include "model/model.h"
 #include "sampler/draws.h"
 #include "sampler/posterior.h"
@@ -128,8 +129,15 @@ Config randomConfig(unsigned seed) {
   for (int i = 0; i < n; i++)
     seqs.push_back(testsupport::randomDNA(rng, 6 + rng() % 35, nProbability));
   c.X = testsupport::storeFromSequences(seqs, a);
-  const double fill = 0.3 + 0.7 * (rng() % 8) / 7.0;
-  c.model = testsupport::randomSiteModel(c.X, a, rng, fill);
+  // Half start as runs do (every motif at initw), half with mixed widths.
+  if (seed % 2 == 0) {
+    unsigned seeds = seed;
+    a.zprob = 0.3 + 0.7 * (rng() % 8) / 7.0;
+    c.model = initializeRandomModel(c.X, a, seeds);
+  } else {
+    const double fill = 0.3 + 0.7 * (rng() % 8) / 7.0;
+    c.model = testsupport::randomSiteModel(c.X, a, rng, fill);
+  }
   return c;
 }
 
