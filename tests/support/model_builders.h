@@ -1,0 +1,69 @@
+// Test support: hand-built models with every derived count kept current, the
+// way the moves keep them, and capture of what a printer writes.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "common/mathx.h"
+#include "driver/settings.h"
+#include "model/model.h"
+#include "sequence/background.h"
+
+namespace testsupport {
+
+// Removes motif mot's site from sequence seq (if any), updating every count.
+inline void removeSite(const FASTA &X, modelStruct &eModel, int seq, int mot,
+                       const structForAllConstants &allCons) {
+  if (eModel.z[seq][mot] == -1) return;
+  removeMotifCounts(X, eModel, mot, seq, allCons);
+  eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
+  eModel.zDenom[seq][mot] = 0;
+  eModel.z[seq][mot] = -1;
+  eModel.totMotifs[seq]--;
+  eModel.VPcounts[eModel.I[seq]][mot] -= 1;
+  eModel.VAcounts[eModel.I[seq]][mot] += 1;
+}
+
+// Places motif mot's site at stored position pos of sequence seq (moving it
+// if it has one), updating every count. The caller picks a usable window.
+inline void placeSite(const FASTA &X, modelStruct &eModel, int seq, int mot, int pos,
+                      const structForAllConstants &allCons) {
+  removeSite(X, eModel, seq, mot, allCons);
+  eModel.z[seq][mot] = pos;
+  eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, pos, X);
+  eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
+  eModel.totMotifs[seq]++;
+  eModel.VAcounts[eModel.I[seq]][mot] -= 1;
+  eModel.VPcounts[eModel.I[seq]][mot] += 1;
+  addMotifCounts(X, eModel, mot, seq, allCons);
+}
+
+// Moves sequence seq into program p, updating gammaCounts and the presence counts.
+inline void setProgram(modelStruct &eModel, int seq, int p) {
+  const int old = eModel.I[seq];
+  eModel.gammaCounts[old] -= 1;
+  eModel.gammaCounts[p] += 1;
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    Matrix<double> &counts = eModel.z[seq][k] == -1 ? eModel.VAcounts : eModel.VPcounts;
+    counts[old][k] -= 1;
+    counts[p][k] += 1;
+  }
+  eModel.I[seq] = p;
+}
+
+// Everything `print` writes to a stream, as a string.
+inline std::string captureStream(const std::function<void(std::FILE *)> &print) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  std::FILE *fp = open_memstream(&buffer, &size);
+  print(fp);
+  std::fclose(fp);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+}  // namespace testsupport
