@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "common/mathx.h"
 #include "driver/settings.h"
 #include "model/model.h"
@@ -52,6 +54,31 @@ inline void setProgram(modelStruct &eModel, int seq, int p) {
     counts[p][k] += 1;
   }
   eModel.I[seq] = p;
+}
+
+// Every meaningful value of two models agrees (count columns up to w only).
+inline void expectSameModel(const modelStruct &a, const modelStruct &b) {
+  ASSERT_EQ(a.numOfSequences, b.numOfSequences);
+  ASSERT_EQ(a.numOfRegProgs, b.numOfRegProgs);
+  ASSERT_EQ(a.numOfMotifs, b.numOfMotifs);
+  EXPECT_EQ(a.minW, b.minW);
+  EXPECT_EQ(a.maxW, b.maxW);
+  EXPECT_EQ(a.z, b.z);
+  EXPECT_EQ(a.zDenom, b.zDenom);
+  EXPECT_EQ(a.totDenom, b.totDenom);
+  EXPECT_EQ(a.I, b.I);
+  EXPECT_EQ(a.totMotifs, b.totMotifs);
+  EXPECT_EQ(a.VAcounts, b.VAcounts);
+  EXPECT_EQ(a.VPcounts, b.VPcounts);
+  EXPECT_EQ(a.gammaCounts, b.gammaCounts);
+  EXPECT_EQ(a.partZ, b.partZ);
+  for (int k = 0; k < a.numOfMotifs; k++) {
+    ASSERT_EQ(a.motifs[k].w, b.motifs[k].w) << "motif " << k;
+    EXPECT_EQ(a.motifs[k].total, b.motifs[k].total) << "motif " << k;
+    for (int bse = 0; bse < 4; bse++)
+      for (int j = 0; j < a.motifs[k].w; j++)
+        EXPECT_EQ(a.motifs[k].counts[bse][j], b.motifs[k].counts[bse][j]);
+  }
 }
 
 // Everything `print` writes to a stream, as a string.

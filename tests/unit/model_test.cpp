@@ -13,6 +13,7 @@ namespace {
 
 using testsupport::placeSite;
 using testsupport::removeSite;
+using testsupport::expectSameModel;
 
 structForAllConstants smallSettings(int r, int m, int rev = 0) {
   auto allCons = testsupport::defaultSettings();
@@ -23,31 +24,6 @@ structForAllConstants smallSettings(int r, int m, int rev = 0) {
   allCons.maxw = 10;
   allCons.rev = rev;
   return allCons;
-}
-
-// Every meaningful value of two models agrees (count columns up to w only).
-void expectSameModel(const modelStruct &a, const modelStruct &b) {
-  ASSERT_EQ(a.numOfSequences, b.numOfSequences);
-  ASSERT_EQ(a.numOfRegProgs, b.numOfRegProgs);
-  ASSERT_EQ(a.numOfMotifs, b.numOfMotifs);
-  EXPECT_EQ(a.minW, b.minW);
-  EXPECT_EQ(a.maxW, b.maxW);
-  EXPECT_EQ(a.z, b.z);
-  EXPECT_EQ(a.zDenom, b.zDenom);
-  EXPECT_EQ(a.totDenom, b.totDenom);
-  EXPECT_EQ(a.I, b.I);
-  EXPECT_EQ(a.totMotifs, b.totMotifs);
-  EXPECT_EQ(a.VAcounts, b.VAcounts);
-  EXPECT_EQ(a.VPcounts, b.VPcounts);
-  EXPECT_EQ(a.gammaCounts, b.gammaCounts);
-  EXPECT_EQ(a.partZ, b.partZ);
-  for (int k = 0; k < a.numOfMotifs; k++) {
-    ASSERT_EQ(a.motifs[k].w, b.motifs[k].w) << "motif " << k;
-    EXPECT_EQ(a.motifs[k].total, b.motifs[k].total) << "motif " << k;
-    for (int bse = 0; bse < 4; bse++)
-      for (int j = 0; j < a.motifs[k].w; j++)
-        EXPECT_EQ(a.motifs[k].counts[bse][j], b.motifs[k].counts[bse][j]);
-  }
 }
 
 TEST(ModelRecord, MotifTermWorkedNumbers) {
