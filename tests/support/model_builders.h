@@ -13,8 +13,23 @@
 #include "driver/settings.h"
 #include "model/model.h"
 #include "sequence/background.h"
+#include "test_store.h"
 
 namespace testsupport {
+
+// Default settings with small dimensions: r program and m motif slots,
+// widths minw..maxw starting at initw, both strands when rev is 1.
+inline structForAllConstants smallSettings(int r, int m, int rev, int minw = 3, int initw = 3,
+                                           int maxw = 10) {
+  structForAllConstants allCons = defaultSettings();
+  allCons.r = r;
+  allCons.m = m;
+  allCons.rev = rev;
+  allCons.minw = minw;
+  allCons.initw = initw;
+  allCons.maxw = maxw;
+  return allCons;
+}
 
 // Removes motif mot's site from sequence seq (if any), updating every count.
 inline void removeSite(const FASTA &X, modelStruct &eModel, int seq, int mot,

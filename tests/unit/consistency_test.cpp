@@ -67,13 +67,7 @@ TEST(Consistency, AcceptsNullAndRandomModels) {
 class Corruptions : public ::testing::Test {
  protected:
   void SetUp() override {
-    allCons = testsupport::defaultSettings();
-    allCons.rev = 0;
-    allCons.r = 2;
-    allCons.m = 3;
-    allCons.minw = 3;
-    allCons.initw = 3;
-    allCons.maxw = 10;
+    allCons = testsupport::smallSettings(2, 3, 0);
     X = testsupport::storeFromSequences({"ACGTTTTTTT", "ACGAAAAAAA", "CCCCGGGGTA"}, allCons);
     model = initializeNullModel(X, allCons);
     placeSite(X, model, 0, 0, 0, allCons);

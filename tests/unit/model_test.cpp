@@ -11,23 +11,14 @@
 
 namespace {
 
+using testsupport::smallSettings;
 using testsupport::placeSite;
 using testsupport::removeSite;
 using testsupport::expectSameModel;
 
-structForAllConstants smallSettings(int r, int m, int rev = 0) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = r;
-  allCons.m = m;
-  allCons.minw = 3;
-  allCons.initw = 3;
-  allCons.maxw = 10;
-  allCons.rev = rev;
-  return allCons;
-}
 
 TEST(ModelRecord, MotifTermWorkedNumbers) {
-  auto allCons = smallSettings(1, 1);
+  auto allCons = smallSettings(1, 1, 0);
   FASTA X = testsupport::storeFromSequences({"ACGTT", "ACGTT", "ACTTT"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
 
@@ -62,7 +53,7 @@ TEST(ModelRecord, MotifTermWorkedNumbers) {
 }
 
 TEST(ModelRecord, AddThenRemoveRestoresEmptyMotif) {
-  auto allCons = smallSettings(1, 2);
+  auto allCons = smallSettings(1, 2, 0);
   FASTA X = testsupport::storeFromSequences({"ACGTACGTAC"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
   const modelStruct before = makeACopyOfModel(model);
@@ -97,7 +88,7 @@ TEST(ModelRecord, ReverseStrandSiteCountsStoredCodes) {
 }
 
 TEST(ModelRecord, NullModel) {
-  auto allCons = smallSettings(3, 2);
+  auto allCons = smallSettings(3, 2, 0);
   allCons.initw = 4;
   FASTA X = testsupport::storeFromSequences({"ACGTACGT", "TTTTGGGG", "ACGTNNNNACGT"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
@@ -118,7 +109,7 @@ TEST(ModelRecord, NullModel) {
 }
 
 TEST(ModelRecord, ProgramSlotLimit) {
-  auto allCons = smallSettings(4, 2);  // r = 2^m is accepted
+  auto allCons = smallSettings(4, 2, 0);  // r = 2^m is accepted
   FASTA X = testsupport::storeFromSequences({"ACGTACGT"}, allCons);
   EXPECT_EQ(initializeNullModel(X, allCons).numOfRegProgs, 4);
   allCons.r = 5;
@@ -128,7 +119,7 @@ TEST(ModelRecord, ProgramSlotLimit) {
 }
 
 TEST(ModelRecord, PresenceRecountMatchesIncrementalCounts) {
-  auto allCons = smallSettings(3, 2);
+  auto allCons = smallSettings(3, 2, 0);
   FASTA X = testsupport::storeFromSequences(
       {"ACGTACGTAC", "TTGACCATGA", "GGGCCCAAAT", "CATCATCATC"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
@@ -150,7 +141,7 @@ TEST(ModelRecord, PresenceRecountMatchesIncrementalCounts) {
 
 // A width change followed by computeCountsMotif makes the new columns count.
 TEST(ModelRecord, RecountAfterWidening) {
-  auto allCons = smallSettings(1, 1);
+  auto allCons = smallSettings(1, 1, 0);
   FASTA X = testsupport::storeFromSequences({"ACGTACGTAC", "ACGTTTTTTT"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
   placeSite(X, model, 0, 0, 0, allCons);
@@ -166,7 +157,7 @@ TEST(ModelRecord, RecountAfterWidening) {
 }
 
 TEST(ModelRecord, CopiesAreIndependent) {
-  auto allCons = smallSettings(2, 2);
+  auto allCons = smallSettings(2, 2, 0);
   FASTA X = testsupport::storeFromSequences({"ACGTACGTAC", "TTGACCATGA", "GGGCCCAAAT"}, allCons);
   modelStruct from = initializeNullModel(X, allCons);
   placeSite(X, from, 0, 0, 2, allCons);

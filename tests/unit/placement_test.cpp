@@ -5,19 +5,13 @@
 
 #include "model/model.h"
 #include "sampler/placement.h"
+#include "model_builders.h"
 #include "test_store.h"
 
 namespace {
 
 structForAllConstants settings(int m, int rev) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 1;
-  allCons.m = m;
-  allCons.minw = 1;
-  allCons.initw = 3;
-  allCons.maxw = 30;
-  allCons.rev = rev;
-  return allCons;
+  return testsupport::smallSettings(1, m, rev, 1, 3, 30);
 }
 
 // Sets the sites directly: placement tests read only z and the widths.

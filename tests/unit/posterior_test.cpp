@@ -10,21 +10,12 @@
 
 namespace {
 
+using testsupport::smallSettings;
 using testsupport::placeSite;
 
-structForAllConstants smallSettings(int r, int m, int rev = 0) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = r;
-  allCons.m = m;
-  allCons.minw = 3;
-  allCons.initw = 3;
-  allCons.maxw = 10;
-  allCons.rev = rev;
-  return allCons;
-}
 
 TEST(FullPosterior, EmptyModel) {
-  auto allCons = smallSettings(2, 1);
+  auto allCons = smallSettings(2, 1, 0);
   FASTA X = testsupport::storeFromSequences(std::vector<std::string>(10, "ACGTACGTAC"), allCons);
   modelStruct model = initializeNullModel(X, allCons);
   const double expected = 10 * std::log(1.1) + 10 * std::log(10.1 / 10.2);
@@ -47,7 +38,7 @@ TEST(FullPosterior, EmptyModel) {
 }
 
 TEST(FullPosterior, ZeroPseudocountsStayFinite) {
-  auto allCons = smallSettings(3, 2);
+  auto allCons = smallSettings(3, 2, 0);
   allCons.pseudo = allCons.pseudoA = allCons.pseudoP = allCons.pseudoGamma = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTACGTAC", "TTGACCATGA"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
@@ -59,7 +50,7 @@ TEST(FullPosterior, ZeroPseudocountsStayFinite) {
 // The score in its likelihood form: background, motif terms, program sizes
 // and the presence rates of every program.
 TEST(FullPosterior, MatchesLikelihoodForm) {
-  auto allCons = smallSettings(3, 2);
+  auto allCons = smallSettings(3, 2, 0);
   FASTA X = testsupport::storeFromSequences(
       {"ACGTACGTAC", "TTGACCATGA", "GGGCCCAAAT", "CATCATCATC", "AAAACCCCGG"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
@@ -87,7 +78,7 @@ TEST(FullPosterior, MatchesLikelihoodForm) {
 }
 
 TEST(WindowScores, UnusableAndOverlappingWindows) {
-  auto allCons = smallSettings(1, 2);
+  auto allCons = smallSettings(1, 2, 0);
   FASTA X = testsupport::storeFromSequences({"ACGTNACGTACG"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
   placeSite(X, model, 0, 1, 6, allCons);  // motif 1 on positions 6..8
@@ -123,7 +114,7 @@ TEST(WindowScores, UnusableAndOverlappingWindows) {
 }
 
 TEST(WindowScores, ProductOfCounts) {
-  auto allCons = smallSettings(1, 1);
+  auto allCons = smallSettings(1, 1, 0);
   FASTA X = testsupport::storeFromSequences({"ACGTTT", "ACTAAA"}, allCons);
   modelStruct model = initializeNullModel(X, allCons);
   placeSite(X, model, 0, 0, 0, allCons);  // ACG: counts 1.1 on the diagonal

@@ -10,19 +10,10 @@
 
 namespace {
 
+using testsupport::smallSettings;
 using testsupport::captureStream;
 using testsupport::placeSite;
 
-structForAllConstants smallSettings(int r, int m, int rev) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = r;
-  allCons.m = m;
-  allCons.minw = 3;
-  allCons.initw = 3;
-  allCons.maxw = 10;
-  allCons.rev = rev;
-  return allCons;
-}
 
 countStruct oneColumn(double a, double c, double g, double t) {
   countStruct motif;

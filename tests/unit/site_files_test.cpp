@@ -47,16 +47,7 @@ void removeDirectory(const std::string &dir) {
   rmdir(dir.c_str());
 }
 
-structForAllConstants settings(int m) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 1;
-  allCons.m = m;
-  allCons.minw = 3;
-  allCons.initw = 3;
-  allCons.maxw = 10;
-  allCons.rev = 1;
-  return allCons;
-}
+structForAllConstants settings(int m) { return testsupport::smallSettings(1, m, 1); }
 
 TEST(SiteFiles, Names) {
   struct Case {
