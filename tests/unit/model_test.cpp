@@ -182,4 +182,22 @@ TEST(ModelRecord, CopiesAreIndependent) {
   expectSameModel(to, toBefore);
 }
 
+// computePartZ reads only the stored counts: a negative count counts as 0 and
+// the column sum replaces the total.
+TEST(ModelRecord, PartZFromStoredCountsClampsNegatives) {
+  auto allCons = testsupport::smallSettings(1, 1, 0, 1, 1, 4);
+  FASTA X = testsupport::storeFromSequences({"ACGT"}, allCons);
+  modelStruct model = initializeNullModel(X, allCons);
+  countStruct &motif = model.motifs[0];
+  motif.counts[0][0] = 1.1;
+  motif.counts[3][0] = -0.5;
+  motif.total = 1.4;
+  computePartZ(model, 0, allCons);
+  EXPECT_NEAR(model.partZ[0], std::log(1.1) - 0.9 * std::log(1.3), 1e-12);
+
+  motif.total = 0.4;  // empty: exactly 0 whatever the counts say
+  computePartZ(model, 0, allCons);
+  EXPECT_EQ(model.partZ[0], 0.0);
+}
+
 }  // namespace
