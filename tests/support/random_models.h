@@ -1,12 +1,12 @@
 // Test support: random inputs with a consistent random starting model, for
 // property tests of anything that takes a model (moves, clean-up, reports).
 //
-//   testsupport::RandomModelSpec spec;      // defaults: 12 sequences of 40 bases
-//   spec.rev = 1; spec.initw = 6; spec.seed = 17;
-//   testsupport::RandomModelCase c = testsupport::buildRandomModel(spec);
+//   testsupport::RandomModelOptions options;  // defaults: 12 sequences of 40 bases
+//   options.rev = 1; options.initw = 6; options.seed = 17;
+//   testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
 //   // c.X, c.model, c.allCons, c.seeds (the seed word after initialisation)
 //
-// Everything is reproducible from spec.seed: the sequences come from a
+// Everything is reproducible from options.seed: the sequences come from a
 // generator seeded with it, the model from a seed word equal to it.
 #pragma once
 
@@ -22,7 +22,7 @@
 
 namespace testsupport {
 
-struct RandomModelSpec {
+struct RandomModelOptions {
   int numOfSequences = 12;
   int length = 40;          // longest forward length
   int minLength = -1;       // shortest forward length; -1 means all are `length` long
@@ -46,34 +46,34 @@ struct RandomModelCase {
   unsigned int seeds = 0;  // the run's seed word after initialisation
 };
 
-// The settings a spec stands for (defaults elsewhere).
-inline structForAllConstants settingsFor(const RandomModelSpec &spec) {
+// The settings these options stand for (defaults elsewhere).
+inline structForAllConstants settingsFor(const RandomModelOptions &options) {
   structForAllConstants allCons = defaultSettings();
-  allCons.rev = spec.rev;
-  allCons.minw = spec.minw;
-  allCons.initw = spec.initw;
-  allCons.maxw = spec.maxw;
-  allCons.r = spec.r;
-  allCons.m = spec.m;
-  allCons.zprob = spec.zprob;
+  allCons.rev = options.rev;
+  allCons.minw = options.minw;
+  allCons.initw = options.initw;
+  allCons.maxw = options.maxw;
+  allCons.r = options.r;
+  allCons.m = options.m;
+  allCons.zprob = options.zprob;
   return allCons;
 }
 
 // Random sequences (with N runs when asked), read back through the reader,
 // and a random starting model on them.
-inline RandomModelCase buildRandomModel(const RandomModelSpec &spec) {
+inline RandomModelCase buildRandomModel(const RandomModelOptions &options) {
   RandomModelCase c;
-  c.allCons = settingsFor(spec);
-  std::mt19937 rng(spec.seed);
-  const int shortest = spec.minLength < 0 ? spec.length : spec.minLength;
-  for (int i = 0; i < spec.numOfSequences; i++) {
-    int length = shortest + static_cast<int>(rng() % (spec.length - shortest + 1));
-    c.sequences.push_back(randomDNA(rng, length, spec.nProbability));
+  c.allCons = settingsFor(options);
+  std::mt19937 rng(options.seed);
+  const int shortest = options.minLength < 0 ? options.length : options.minLength;
+  for (int i = 0; i < options.numOfSequences; i++) {
+    int length = shortest + static_cast<int>(rng() % (options.length - shortest + 1));
+    c.sequences.push_back(randomDNA(rng, length, options.nProbability));
   }
   for (size_t i = 0; i < c.sequences.size(); i++)
     c.fasta += ">s" + std::to_string(i + 1) + "\n" + c.sequences[i] + "\n";
   c.X = storeFromText(c.fasta, c.allCons);
-  c.seeds = spec.seed;
+  c.seeds = options.seed;
   c.model = initializeRandomModel(c.X, c.allCons, c.seeds);
   return c;
 }

@@ -16,7 +16,7 @@
 namespace {
 
 using testsupport::placeSite;
-using testsupport::RandomModelSpec;
+using testsupport::RandomModelOptions;
 
 std::string format(const char *fmt, double a, double b) {
   char text[256];
@@ -37,18 +37,18 @@ TEST(Consistency, AcceptsNullAndRandomModels) {
   for (int rev : {1, 0})
     for (double nProbability : {0.0, 0.1, 0.3})
       for (int initw : {3, 7, 15}) {
-        RandomModelSpec spec;
-        spec.rev = rev;
-        spec.nProbability = nProbability;
-        spec.minw = 3;
-        spec.initw = initw;
-        spec.maxw = 15;
-        spec.minLength = 5;
-        spec.length = 80;
-        spec.m = 5;
-        spec.r = 4;
-        spec.seed = seed++;
-        testsupport::RandomModelCase c = testsupport::buildRandomModel(spec);
+        RandomModelOptions options;
+        options.rev = rev;
+        options.nProbability = nProbability;
+        options.minw = 3;
+        options.initw = initw;
+        options.maxw = 15;
+        options.minLength = 5;
+        options.length = 80;
+        options.m = 5;
+        options.r = 4;
+        options.seed = seed++;
+        testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
         SCOPED_TRACE(testing::Message() << "rev " << rev << " N " << nProbability << " initw "
                                         << initw);
         EXPECT_EQ(check(c.X, initializeNullModel(c.X, c.allCons), c.allCons),

@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::RandomModelSpec;
+using testsupport::RandomModelOptions;
 
 struct Replay {
   std::vector<int> I;
@@ -69,35 +69,35 @@ Replay replayInitialisation(const FASTA &X, const structForAllConstants &allCons
   return out;
 }
 
-std::vector<RandomModelSpec> variedSpecs() {
-  std::vector<RandomModelSpec> specs;
+std::vector<RandomModelOptions> variedOptions() {
+  std::vector<RandomModelOptions> optionSets;
   unsigned int seed = 1;
   for (int rev : {1, 0})
     for (double nProbability : {0.0, 0.05, 0.3})
       for (auto [minw, initw, maxw] : {std::array{3, 3, 10}, {4, 8, 20}, {6, 12, 12}}) {
-        RandomModelSpec spec;
-        spec.rev = rev;
-        spec.nProbability = nProbability;
-        spec.minw = minw;
-        spec.initw = initw;
-        spec.maxw = maxw;
-        spec.length = 60;
-        spec.minLength = 0;  // some sequences hold no window at all
-        spec.m = 1 + static_cast<int>(seed % 6);
-        spec.r = std::min(1 + static_cast<int>(seed % 4), 1 << spec.m);
-        spec.zprob = seed % 5 == 0 ? 0.5 : 1.0;
-        spec.seed = seed++;
-        specs.push_back(spec);
+        RandomModelOptions options;
+        options.rev = rev;
+        options.nProbability = nProbability;
+        options.minw = minw;
+        options.initw = initw;
+        options.maxw = maxw;
+        options.length = 60;
+        options.minLength = 0;  // some sequences hold no window at all
+        options.m = 1 + static_cast<int>(seed % 6);
+        options.r = std::min(1 + static_cast<int>(seed % 4), 1 << options.m);
+        options.zprob = seed % 5 == 0 ? 0.5 : 1.0;
+        options.seed = seed++;
+        optionSets.push_back(options);
       }
-  return specs;
+  return optionSets;
 }
 
 TEST(RandomInit, MatchesReplayOfItsDraws) {
-  for (const RandomModelSpec &spec : variedSpecs()) {
-    testsupport::RandomModelCase c = testsupport::buildRandomModel(spec);
-    for (unsigned int seed : {spec.seed, spec.seed * 7919u + 3u}) {
-      SCOPED_TRACE(testing::Message() << "spec seed " << spec.seed << " seed word " << seed
-                                      << " rev " << spec.rev << " m " << spec.m);
+  for (const RandomModelOptions &options : variedOptions()) {
+    testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
+    for (unsigned int seed : {options.seed, options.seed * 7919u + 3u}) {
+      SCOPED_TRACE(testing::Message() << "options seed " << options.seed << " seed word " << seed
+                                      << " rev " << options.rev << " m " << options.m);
       const Replay expected = replayInitialisation(c.X, c.allCons, seed);
       unsigned int seeds = seed;
       const auto before = randomCallCount();
@@ -106,33 +106,33 @@ TEST(RandomInit, MatchesReplayOfItsDraws) {
       EXPECT_EQ(seeds, expected.seeds);
       EXPECT_EQ(model.I, expected.I);
       for (int i = 0; i < c.X.num; i++)
-        for (int k = 0; k < spec.m; k++) ASSERT_EQ(model.z[i][k], expected.z[i][k]) << i << " " << k;
+        for (int k = 0; k < options.m; k++) ASSERT_EQ(model.z[i][k], expected.z[i][k]) << i << " " << k;
     }
   }
 }
 
 TEST(RandomInit, SameSeedSameModel) {
-  RandomModelSpec spec;
-  spec.nProbability = 0.05;
-  spec.seed = 42;
-  testsupport::RandomModelCase a = testsupport::buildRandomModel(spec);
-  testsupport::RandomModelCase b = testsupport::buildRandomModel(spec);
+  RandomModelOptions options;
+  options.nProbability = 0.05;
+  options.seed = 42;
+  testsupport::RandomModelCase a = testsupport::buildRandomModel(options);
+  testsupport::RandomModelCase b = testsupport::buildRandomModel(options);
   EXPECT_EQ(a.fasta, b.fasta);
   testsupport::expectSameModel(a.model, b.model);
   EXPECT_EQ(a.seeds, b.seeds);
-  spec.seed = 43;
+  options.seed = 43;
   unsigned int other = 43;
   modelStruct c = initializeRandomModel(a.X, a.allCons, other);
   EXPECT_NE(c.z, a.model.z);
 }
 
 TEST(RandomInit, NoSitesWithZeroProbability) {
-  RandomModelSpec spec;
-  spec.zprob = 0;
-  spec.m = 4;
-  spec.r = 3;
+  RandomModelOptions options;
+  options.zprob = 0;
+  options.m = 4;
+  options.r = 3;
   unsigned int seeds = 5;
-  testsupport::RandomModelCase c = testsupport::buildRandomModel(spec);
+  testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
   const auto before = randomCallCount();
   modelStruct model = initializeRandomModel(c.X, c.allCons, seeds);
   // One program draw per sequence, then m for the shuffle and m uniforms.
@@ -147,9 +147,9 @@ TEST(RandomInit, NoSitesWithZeroProbability) {
 }
 
 TEST(RandomInit, ProgramDraws) {
-  RandomModelSpec spec;
-  spec.r = 4;
-  testsupport::RandomModelCase c = testsupport::buildRandomModel(spec);
+  RandomModelOptions options;
+  options.r = 4;
+  testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
   unsigned int seeds = 9;
   const auto before = randomCallCount();
   initializeRandomIspecial(c.model, c.allCons, seeds, 1);
@@ -166,7 +166,7 @@ TEST(RandomInit, ProgramDraws) {
 
 // A window whose background probability is 1 brings totDenom to 0.
 TEST(RandomInit, WarnsWhenBackgroundSumReachesZero) {
-  auto allCons = testsupport::settingsFor(RandomModelSpec{});
+  auto allCons = testsupport::settingsFor(RandomModelOptions{});
   allCons.rev = 0;
   allCons.m = 1;
   allCons.r = 1;
