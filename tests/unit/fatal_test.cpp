@@ -1,6 +1,9 @@
 // Fatal stops: their messages and statuses, and the harness hook.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <new>
+
 #include "common/fatal.h"
 
 namespace {
@@ -33,3 +36,17 @@ TEST(Fatal, HookTurnsStopIntoException) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "x.fa is not readable.\n");
   EXPECT_EQ(status, 1);
 }
+
+// The sanitizers' allocators report a huge request themselves.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(Fatal, FailedAllocationStops) {
+  EXPECT_EXIT(
+      {
+        installOutOfMemoryHandler();
+        volatile std::size_t huge = std::size_t{1} << 52;
+        void *p = ::operator new(huge);
+        ::operator delete(p);
+      },
+      testing::ExitedWithCode(1), "^malloc failed\\.\n$");
+}
+#endif
