@@ -30,9 +30,13 @@ read_text <- function(path) {
   if (!file.exists(path)) fail("cannot read ", path, ": No such file or directory")
   if (dir.exists(path)) fail("cannot read ", path, ": Is a directory")
   if (file.access(path, 4) != 0) fail("cannot read ", path, ": Permission denied")
-  con <- file(path, open = "rb")
-  on.exit(close(con))
-  lines <- readLines(con, warn = FALSE, encoding = "bytes")
+  # Lines end at line feeds only: a carriage return inside a header is text.
+  raw <- readBin(path, "raw", n = file.info(path)$size)
+  if (length(raw) == 0) return(character(0))
+  raw[raw == as.raw(0)] <- as.raw(32)
+  text <- rawToChar(raw)
+  Encoding(text) <- "bytes"
+  lines <- strsplit(text, "\n", fixed = TRUE, useBytes = TRUE)[[1]]
   lines
 }
 
@@ -75,8 +79,8 @@ read_info <- function(path, motifs) {
   start <- matrix(NA_integer_, length(lines), nm)
   strand <- matrix(NA_character_, length(lines), nm)
   for (i in seq_along(lines)) {
-    f <- strsplit(lines[i], "\t", fixed = TRUE)[[1]]
-    if (!endsWith(lines[i], "\t") || length(f) < nm + 3)
+    f <- strsplit(lines[i], "\t", fixed = TRUE, useBytes = TRUE)[[1]]
+    if (!grepl("\t$", lines[i], useBytes = TRUE) || length(f) < nm + 3)
       fail(path, ": line ", i, ": expected ", nm + 3, " tab-separated fields")
     n <- length(f)
     program[i] <- suppressWarnings(as.integer(f[n - nm]))
@@ -100,7 +104,7 @@ fasta_lengths <- function(path, nseq) {
   if (!file.exists(path) || dir.exists(path)) return(NULL)
   lines <- tryCatch(read_text(path), error = function(e) NULL)
   if (is.null(lines)) return(NULL)
-  head <- startsWith(lines, ">")
+  head <- grepl("^>", lines, useBytes = TRUE)
   if (sum(head) != nseq || !head[1]) return(NULL)
   rec <- cumsum(head)
   len <- nchar(lines, type = "bytes")
@@ -113,7 +117,8 @@ sequence_lengths <- function(rundir, nseq) {
   settings <- file.path(out, "settings.txt")
   if (file.exists(settings)) {
     s <- tryCatch(read_text(settings), error = function(e) character(0))
-    name <- sub("^Name of input file: ", "", grep("^Name of input file: ", s, value = TRUE))
+    name <- sub("^Name of input file: ", "", grep("^Name of input file: ", s, value = TRUE, useBytes = TRUE),
+                useBytes = TRUE)
     if (length(name) == 1) {
       len <- fasta_lengths(name, nseq)
       if (!is.null(len)) return(len)
