@@ -1,0 +1,195 @@
+// The consistency checker: every derived value of a model recounted from its
+// sites, its programs and the sequences, and compared with what is recorded.
+#include "model/consistency.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/fatal.h"
+#include "common/mathx.h"
+#include "driver/settings.h"
+#include "sampler/placement.h"
+#include "sequence/background.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-5;
+
+bool differs(double recomputed, double recorded) {
+  return std::fabs(recomputed - recorded) > kTolerance;
+}
+
+// Site counts per motif as the sites give them (no pseudocounts).
+struct siteTally {
+  std::vector<Matrix<double>> counts;  // per motif: 4 x w
+  std::vector<int> sites;              // per motif
+};
+
+void checkWidths(const modelStruct &eModel, int &ok) {
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    int w = eModel.motifs[k].w;
+    if (w < eModel.minW || w > eModel.maxW) {
+      std::printf("motif size %d for motif %d is not within limits.\n", w, k);
+      ok = 0;
+    }
+  }
+}
+
+siteTally checkSites(const FASTA &X, const modelStruct &eModel, int &ok) {
+  siteTally tally;
+  for (const countStruct &motif : eModel.motifs) {
+    tally.counts.emplace_back(4, motif.w > 0 ? motif.w : 0, 0.0);
+    tally.sites.push_back(0);
+  }
+  double runningTotal = 0;
+  for (int i = 0; i < eModel.numOfSequences; i++) {
+    int present = 0;
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      int start = eModel.z[i][k];
+      if (start == -1) continue;
+      int w = eModel.motifs[k].w;
+      // A corrupt start or width must not read past the sequence.
+      for (int j = 0; j < w && start >= 0 && start + j < X.length[i]; j++) {
+        unsigned char code = X.seq[i][start + j];
+        if (code < 4) tally.counts[k][code][j] += 1;
+      }
+      double recomputed = scorePieceByTable(eModel, k, i, start, X);
+      if (differs(recomputed, eModel.zDenom[i][k])) {
+        std::printf("zDenom for i %d, k %d is %lf, but recorded as %lf.\n", i, k, recomputed,
+                    eModel.zDenom[i][k]);
+        ok = 0;
+      }
+      runningTotal += lnCheck(eModel.zDenom[i][k]);
+      tally.sites[k]++;
+      present++;
+    }
+    if (present != eModel.totMotifs[i]) {
+      std::printf("totalMotifs for i %d is %d, but recorded as %d.\n", i, present,
+                  eModel.totMotifs[i]);
+      ok = 0;
+    }
+  }
+  if (differs(runningTotal, eModel.totDenom)) {
+    std::printf("totDenom is %lf, but recorded as %lf, diff is %lf.\n", runningTotal,
+                eModel.totDenom, runningTotal - eModel.totDenom);
+    ok = 0;
+  }
+  return tally;
+}
+
+void checkMotifs(const modelStruct &eModel, const siteTally &tally,
+                 const structForAllConstants &allCons, int &ok) {
+  const double pseudo = allCons.pseudo;
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    const countStruct &motif = eModel.motifs[k];
+    const int columns = tally.counts[k].cols();
+    const int recordedColumns = motif.counts.cols() < columns ? motif.counts.cols() : columns;
+    for (int j = 0; j < recordedColumns; j++) {
+      for (int b = 0; b < 4; b++) {
+        double n = tally.counts[k][b][j];
+        double recorded = motif.counts[b][j] - pseudo;
+        if (differs(n, recorded)) {
+          std::printf(
+              "%d motif counts are not consistent. zs say it should be %lf, but is recorded "
+              "as %lf.\n",
+              k, n, recorded);
+          ok = 0;
+        }
+      }
+    }
+    double term = 0;
+    if (tally.sites[k] > 0) {
+      for (int j = 0; j < columns; j++) {
+        double s = 0;
+        for (int b = 0; b < 4; b++) {
+          double n = tally.counts[k][b][j];
+          double t = pseudo + n;
+          if (t < 0) t = 0;
+          term += n * lnCheck(t);
+          s += t;
+        }
+        term -= (s - 4 * pseudo) * lnCheck(s);
+      }
+    }
+    if (differs(term, eModel.partZ[k])) {
+      std::printf(
+          "%d motif part Z is not consistent. zs say it should be %lf, but is recorded as "
+          "%lf.\n",
+          k, term, eModel.partZ[k]);
+      ok = 0;
+    }
+  }
+}
+
+void checkPrograms(const modelStruct &eModel, const structForAllConstants &allCons, int &ok) {
+  const int r = eModel.numOfRegProgs, m = eModel.numOfMotifs;
+  std::vector<double> members(r, 0.0);
+  Matrix<double> absent(r, m, 0.0), present(r, m, 0.0);
+  for (int i = 0; i < eModel.numOfSequences; i++) {
+    int p = eModel.I[i];
+    if (p < 0 || p >= r) continue;
+    members[p] += 1;
+    for (int k = 0; k < m; k++) (eModel.z[i][k] == -1 ? absent : present)[p][k] += 1;
+  }
+  for (int p = 0; p < r; p++) {
+    double recorded = eModel.gammaCounts[p] - allCons.pseudoGamma;
+    if (differs(members[p], recorded)) {
+      std::printf(
+          "%d gamma counts are not consistent. Is say it should be %lf, but is recorded as "
+          "%lf.\n",
+          p, members[p], recorded);
+      ok = 0;
+    }
+  }
+  for (int p = 0; p < r; p++) {
+    for (int k = 0; k < m; k++) {
+      double recordedA = eModel.VAcounts[p][k] - allCons.pseudoA;
+      if (differs(absent[p][k], recordedA)) {
+        std::printf(
+            "%d %d VAcounts are not consistent. Is and Zs say it should be %lf, but is "
+            "recorded as %lf.\n",
+            p, k, absent[p][k], recordedA);
+        ok = 0;
+      }
+      double recordedP = eModel.VPcounts[p][k] - allCons.pseudoP;
+      if (differs(present[p][k], recordedP)) {
+        std::printf(
+            "%d %d VPcounts are not consistent. Is and Zs say it should be %lf, but is "
+            "recorded as %lf.\n",
+            p, k, present[p][k], recordedP);
+        ok = 0;
+      }
+    }
+  }
+}
+
+void checkOverlaps(const FASTA &X, const modelStruct &eModel, int &ok) {
+  if (eModel.numOfMotifs == 0) return;
+  for (int i = 0; i < eModel.numOfSequences; i++) {
+    if (pieceContainsNorOverlaps(X, eModel, i, 0) != 2) continue;
+    std::printf("seq %d has motifs that overlap\n", i);
+    for (int k = 0; k < eModel.numOfMotifs; k++) std::printf("%d at %d;", k, eModel.z[i][k]);
+    ok = 0;
+  }
+}
+
+}  // namespace
+
+int checkConsistency(const FASTA &X, const modelStruct &eModel,
+                     const structForAllConstants &allCons) {
+  int ok = 1;
+  checkWidths(eModel, ok);
+  siteTally tally = checkSites(X, eModel, ok);
+  checkMotifs(eModel, tally, allCons, ok);
+  checkPrograms(eModel, allCons, ok);
+  checkOverlaps(X, eModel, ok);
+  return ok;
+}
+
+void checkConsistencyAndPrint(const FASTA &X, const modelStruct &eModel,
+                              const char *errorString, const structForAllConstants &allCons) {
+  if (checkConsistency(X, eModel, allCons) == 1) return;
+  std::fprintf(stderr, "%s ", errorString);
+  endProcess(kExitFailure);
+}
