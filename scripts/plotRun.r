@@ -231,8 +231,7 @@ plot_heatmap <- function(frac, counts, sizes, progs, motifs) {
 }
 
 plot_positions <- function(number, width, rel, strand, relative) {
-  breaks <- if (relative) seq(0, 1, by = 0.05) else pretty(c(0, rel), n = 20)
-  if (!relative && max(breaks) < max(rel, 1)) breaks <- c(breaks, max(breaks) + diff(breaks)[1])
+  breaks <- if (relative) seq(0, 1, by = 0.05) else pretty(c(0, max(rel, 1)), n = 20)
   fwd <- rel[strand == "+"]
   rev <- rel[strand == "-"]
   hf <- hist(fwd, breaks = breaks, plot = FALSE)
@@ -243,6 +242,7 @@ plot_positions <- function(number, width, rel, strand, relative) {
   for (s in c("+", "-")) {
     h <- if (s == "+") hf else hr
     plot(h, col = if (s == "+") "#109648" else "#D62839", border = "white", ylim = c(0, ymax),
+         xlim = range(breaks),
          main = sprintf("%s strand: %d sites", if (s == "+") "forward" else "reverse",
                         if (s == "+") length(fwd) else length(rev)),
          xlab = xlab, ylab = "sites", las = 1, cex.main = 0.95)
