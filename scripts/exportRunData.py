@@ -4,6 +4,7 @@ tools read, and the whole run as one JSON document."""
 import json
 import math
 import os
+import re
 import sys
 
 try:
@@ -84,6 +85,14 @@ class Scorer:
         if self.max - self.min < 1e-12:
             return 1000
         return int(round(1000 * (s - self.min) / (self.max - self.min)))
+
+
+def json_text(doc):
+    """Indented JSON with lists of numbers kept on one line each."""
+    text = json.dumps(doc, indent=1, ensure_ascii=False)
+    text = re.sub(r"\[\s+(-?[\d.eE+-]+(?:,\s+-?[\d.eE+-]+)*)\s+\]",
+                  lambda m: "[" + " ".join(m.group(1).split()) + "]", text)
+    return text + "\n"
 
 
 def build(args):
@@ -181,7 +190,7 @@ def build(args):
     runfiles.write_file(os.path.join(run_dir, "motifs.jaspar"), jaspar_text(pssm))
     runfiles.write_file(os.path.join(run_dir, "motifs.transfac"), transfac_text(pssm, run_label))
     runfiles.write_file(os.path.join(run_dir, "sites.bed"), "".join(b[3] + "\n" for b in bed))
-    runfiles.write_file(os.path.join(run_dir, "run.json"), json.dumps(doc, indent=1) + "\n")
+    runfiles.write_file(os.path.join(run_dir, "run.json"), json_text(doc))
 
 
 def main():

@@ -30,9 +30,13 @@ read_text <- function(path) {
   if (!file.exists(path)) fail("cannot read ", path, ": No such file or directory")
   if (dir.exists(path)) fail("cannot read ", path, ": Is a directory")
   if (file.access(path, 4) != 0) fail("cannot read ", path, ": Permission denied")
-  con <- file(path, open = "rb")
-  on.exit(close(con))
-  lines <- readLines(con, warn = FALSE, encoding = "bytes")
+  # Lines end at line feeds only: a carriage return inside a header is text.
+  raw <- readBin(path, "raw", n = file.info(path)$size)
+  if (length(raw) == 0) return(character(0))
+  raw[raw == as.raw(0)] <- as.raw(32)
+  text <- rawToChar(raw)
+  Encoding(text) <- "bytes"
+  lines <- strsplit(text, "\n", fixed = TRUE, useBytes = TRUE)[[1]]
   lines
 }
 
@@ -75,8 +79,8 @@ read_info <- function(path, motifs) {
   start <- matrix(NA_integer_, length(lines), nm)
   strand <- matrix(NA_character_, length(lines), nm)
   for (i in seq_along(lines)) {
-    f <- strsplit(lines[i], "\t", fixed = TRUE)[[1]]
-    if (!endsWith(lines[i], "\t") || length(f) < nm + 3)
+    f <- strsplit(lines[i], "\t", fixed = TRUE, useBytes = TRUE)[[1]]
+    if (!grepl("\t$", lines[i], useBytes = TRUE) || length(f) < nm + 3)
       fail(path, ": line ", i, ": expected ", nm + 3, " tab-separated fields")
     n <- length(f)
     program[i] <- suppressWarnings(as.integer(f[n - nm]))
@@ -100,7 +104,7 @@ fasta_lengths <- function(path, nseq) {
   if (!file.exists(path) || dir.exists(path)) return(NULL)
   lines <- tryCatch(read_text(path), error = function(e) NULL)
   if (is.null(lines)) return(NULL)
-  head <- startsWith(lines, ">")
+  head <- grepl("^>", lines, useBytes = TRUE)
   if (sum(head) != nseq || !head[1]) return(NULL)
   rec <- cumsum(head)
   len <- nchar(lines, type = "bytes")
@@ -113,7 +117,8 @@ sequence_lengths <- function(rundir, nseq) {
   settings <- file.path(out, "settings.txt")
   if (file.exists(settings)) {
     s <- tryCatch(read_text(settings), error = function(e) character(0))
-    name <- sub("^Name of input file: ", "", grep("^Name of input file: ", s, value = TRUE))
+    name <- sub("^Name of input file: ", "", grep("^Name of input file: ", s, value = TRUE, useBytes = TRUE),
+                useBytes = TRUE)
     if (length(name) == 1) {
       len <- fasta_lengths(name, nseq)
       if (!is.null(len)) return(len)
@@ -226,8 +231,7 @@ plot_heatmap <- function(frac, counts, sizes, progs, motifs) {
 }
 
 plot_positions <- function(number, width, rel, strand, relative) {
-  breaks <- if (relative) seq(0, 1, by = 0.05) else pretty(c(0, rel), n = 20)
-  if (!relative && max(breaks) < max(rel, 1)) breaks <- c(breaks, max(breaks) + diff(breaks)[1])
+  breaks <- if (relative) seq(0, 1, by = 0.05) else pretty(c(0, max(rel, 1)), n = 20)
   fwd <- rel[strand == "+"]
   rev <- rel[strand == "-"]
   hf <- hist(fwd, breaks = breaks, plot = FALSE)
@@ -238,6 +242,7 @@ plot_positions <- function(number, width, rel, strand, relative) {
   for (s in c("+", "-")) {
     h <- if (s == "+") hf else hr
     plot(h, col = if (s == "+") "#109648" else "#D62839", border = "white", ylim = c(0, ymax),
+         xlim = range(breaks),
          main = sprintf("%s strand: %d sites", if (s == "+") "forward" else "reverse",
                         if (s == "+") length(fwd) else length(rev)),
          xlab = xlab, ylab = "sites", las = 1, cex.main = 0.95)

@@ -517,9 +517,10 @@ def need_matplotlib():
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt  # noqa: F401
     except ImportError as err:
-        raise MissingLibrary("needs the Python library matplotlib (%s); install the Debian "
-                             "package python3-matplotlib, or 'pip install matplotlib', "
-                             "and run it with that python3" % err) from None
+        raise MissingLibrary("needs the Python library matplotlib, which %s cannot import (%s); "
+                             "install the Debian package python3-matplotlib and put /usr/bin first "
+                             "on PATH, or 'pip install matplotlib' for this interpreter"
+                             % (sys.executable or "python3", err)) from None
     return plt
 
 

@@ -308,6 +308,7 @@ class Summary(RunCase):
         self.assertTrue(all(r.startswith("data:image/png;base64,") for r in refs), refs[:3])
         self.assertIn("TGACTCAT", text)
         self.assertIn("gATaAg", text)
+        self.assertIn("Kr\u00fcppel &lt;enhancer&gt;", text)
 
     def test_tsv_has_one_row_per_sequence_with_names_and_sites(self):
         lines = open(self.path("summary.tsv")).read().splitlines()
@@ -322,7 +323,9 @@ class Summary(RunCase):
             for k, site in sites.items():
                 got = (row["motif_%d_start" % k], row["motif_%d_strand" % k])
                 self.assertEqual(got, ("", "") if site is None else (str(site[0]), site[1]))
-        self.assertEqual(rows[3]["header"], "chrX:2200-2265 low complexity")  # the tab in the header
+        # A tab and a carriage return in headers would break the table's rows and cells.
+        self.assertEqual(rows[3]["header"], "chrX:2200-2265 low complexity")
+        self.assertEqual(rows[2]["header"], "chr3R:5501-5548 hb promoter")
 
     def test_logos_are_drawn_when_the_logo_files_are_missing(self):
         shutil.rmtree(self.path("logos"))
@@ -388,8 +391,8 @@ class Failures(RunCase):
         os.remove(os.path.join(broken, "sites_03.txt"))
         os.mkdir(os.path.join(broken, "sites_03.txt"))
         other = os.path.join(self.tmp, "other.fa")
-        with open(os.path.join(self.root, fa)) as src, open(other, "w") as dst:
-            dst.write(src.read().replace("TGACTCAT", "TGACTCAA", 1))
+        with open(os.path.join(self.root, fa), "rb") as src, open(other, "wb") as dst:
+            dst.write(src.read().replace(b"TGACTCAT", b"TGACTCAA", 1))
         cases = [
             ("drawSiteLogos.py", ["nowhere", "nowhere"], "cannot read directory nowhere"),
             ("drawSiteLogos.py", [broken, broken], "sites_03.txt"),
