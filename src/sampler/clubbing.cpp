@@ -1,0 +1,92 @@
+// Gathering of motif-less sequences (no site of any motif) into programs
+// that hold no sequence.
+#include "sampler/clubbing.h"
+
+#include <cmath>
+#include <vector>
+
+#include "driver/settings.h"
+#include "sampler/draws.h"
+
+namespace {
+
+thread_local std::vector<double> emptyMarks;
+
+bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons) {
+  return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < 1e-5;
+}
+
+// A motif-less sequence holds only absences, so only VAcounts follow it.
+void moveMotifless(modelStruct &eModel, int seq, int to) {
+  const int from = eModel.I[seq];
+  eModel.I[seq] = to;
+  eModel.gammaCounts[from] -= 1;
+  eModel.gammaCounts[to] += 1;
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    eModel.VAcounts[from][k] -= 1;
+    eModel.VAcounts[to][k] += 1;
+  }
+}
+
+// Running sums of the marks of the programs empty now, for uniform draws
+// among them; null when there is none.
+double *emptyProgramSums(const modelStruct &eModel, const structForAllConstants &allCons) {
+  const int J = eModel.numOfRegProgs;
+  if (emptyMarks.size() < static_cast<size_t>(J)) emptyMarks.resize(J);
+  double *empty = emptyMarks.data();
+  double E = 0;
+  for (int p = 0; p < J; p++) {
+    empty[p] = isEmptyProgram(eModel, p, allCons) ? 1 : 0;
+    E += empty[p];
+  }
+  if (E == 0) return nullptr;
+  empty[0] = empty[0] / E;
+  for (int p = 0; p < J - 1; p++) empty[p + 1] = empty[p + 1] / E + empty[p];
+  return empty;
+}
+
+int drawEmptyProgram(const double *empty, int J, unsigned int &seeds) {
+  int e = binarySearchSample(uniformDraw(seeds), empty, 0, J);
+  // The last running sum is 1 within rounding; should the draw pass it, the
+  // last empty program is the one it belongs to.
+  if (e >= J) {
+    e = J - 1;
+    while (e > 0 && empty[e] == empty[e - 1]) e--;
+  }
+  return e;
+}
+
+}  // namespace
+
+int clubNonMotifs(const FASTA &, modelStruct &eModel, const structForAllConstants &allCons,
+                  unsigned int &seeds) {
+  const double *empty = emptyProgramSums(eModel, allCons);
+  if (empty == nullptr) return 0;
+  for (int i = 0; i < eModel.numOfSequences; i++)
+    if (eModel.totMotifs[i] == 0)
+      moveMotifless(eModel, i, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
+  return 1;
+}
+
+int clubNonMotifsSeq(const FASTA &, modelStruct &eModel, int seq,
+                     const structForAllConstants &allCons, unsigned int &seeds) {
+  const double *empty = emptyProgramSums(eModel, allCons);
+  if (empty == nullptr) return 0;
+  moveMotifless(eModel, seq, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
+  return 1;
+}
+
+int clubNonMotifsTogether(const FASTA &, modelStruct &eModel,
+                          const structForAllConstants &allCons) {
+  int target = -1;
+  for (int p = 0; p < eModel.numOfRegProgs && target == -1; p++)
+    if (isEmptyProgram(eModel, p, allCons)) target = p;
+  if (target == -1) return 0;
+  int moved = 0;
+  for (int i = 0; i < eModel.numOfSequences; i++)
+    if (eModel.totMotifs[i] == 0) {
+      moveMotifless(eModel, i, target);
+      moved = 1;
+    }
+  return moved;
+}

@@ -1,0 +1,143 @@
+// Program moves: the collapsed Gibbs update of a sequence's program over all
+// programs or the first few, and the greedy move to the best program.
+//
+// A program's weight is gamma'_j * prod_k V'_jk / (VA'_jk + VP'_jk), counts
+// without the sequence itself. Every factor is at most 1 but the product of
+// many small ones can underflow, which would look like a program that cannot
+// take the sequence; when a weight leaves the normal range the weights are
+// recomputed in logarithms and centred on the largest, the same distribution
+// on another scale. A weight is 0 only when one of its factors is.
+#include "sampler/program_moves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/fatal.h"
+#include "common/mathx.h"
+#include "driver/settings.h"
+#include "sampler/draws.h"
+
+namespace {
+
+constexpr double kTinyWeight = 0x1p-900;
+
+thread_local std::vector<double> programWeights;
+
+// The count of program p that agrees with the sequence on motif k.
+double &stateCount(modelStruct &eModel, int seq, int p, int k) {
+  return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
+}
+
+void leaveProgram(modelStruct &eModel, int seq, int p) {
+  eModel.gammaCounts[p] -= 1;
+  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) -= 1;
+}
+
+void joinProgram(modelStruct &eModel, int seq, int p) {
+  eModel.I[seq] = p;
+  eModel.gammaCounts[p] += 1;
+  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) += 1;
+}
+
+[[noreturn]] void weightBecameZero() {
+  std::printf("I weight becoming 0\n");
+  endProcess(kExitFailure);
+}
+
+double plainWeight(modelStruct &eModel, int seq, int p) {
+  double weight = eModel.gammaCounts[p];
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    weight *= stateCount(eModel, seq, p, k);
+    weight /= eModel.VAcounts[p][k] + eModel.VPcounts[p][k];
+  }
+  return weight;
+}
+
+// ln of the weight; stops the process when a factor is not positive.
+double logWeight(modelStruct &eModel, int seq, int p) {
+  const double gamma = eModel.gammaCounts[p];
+  if (!(gamma > 0)) weightBecameZero();
+  double lw = std::log(gamma);
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    const double V = stateCount(eModel, seq, p, k);
+    const double S = eModel.VAcounts[p][k] + eModel.VPcounts[p][k];
+    if (!(V > 0) || !(S > 0)) weightBecameZero();
+    lw += std::log(V) - std::log(S);
+  }
+  return lw;
+}
+
+// Draws the program of seq among programs 0 .. regProgs-1.
+int sampleAmong(modelStruct &eModel, int seq, int regProgs, unsigned int &seeds) {
+  const int c = eModel.I[seq];
+  leaveProgram(eModel, seq, c);
+  eModel.I[seq] = -1;
+
+  if (programWeights.size() < static_cast<size_t>(regProgs)) programWeights.resize(regProgs);
+  double *weights = programWeights.data();
+  double sum = 0;
+  bool plainHolds = true;
+  for (int p = 0; p < regProgs; p++) {
+    const double weight = plainWeight(eModel, seq, p);
+    if (weight == 0) weightBecameZero();
+    if (!(weight >= kTinyWeight) || !std::isfinite(weight)) plainHolds = false;
+    weights[p] = weight;
+    sum += weight;
+  }
+  if (!plainHolds) {
+    double top = -INFINITY;
+    for (int p = 0; p < regProgs; p++) {
+      weights[p] = logWeight(eModel, seq, p);
+      top = std::max(top, weights[p]);
+    }
+    sum = 0;
+    for (int p = 0; p < regProgs; p++) {
+      weights[p] = std::exp(weights[p] - top);
+      sum += weights[p];
+    }
+  }
+  const int chosen = std::min(weightedDraw(weights, regProgs, sum, seeds), regProgs - 1);
+  joinProgram(eModel, seq, chosen);
+  return chosen != c ? 1 : 0;
+}
+
+}  // namespace
+
+int sampleI(const FASTA &, modelStruct &eModel, int seq, unsigned int &seeds) {
+  return sampleAmong(eModel, seq, eModel.numOfRegProgs, seeds);
+}
+
+int sampleIlimitedProgs(const FASTA &, modelStruct &eModel, int seq, int regProgs,
+                        unsigned int &seeds) {
+  return sampleAmong(eModel, seq, regProgs, seeds);
+}
+
+int pickBestI(const FASTA &X, modelStruct &eModel, int seq, const structForAllConstants &allCons) {
+  const int c = eModel.I[seq];
+  const int J = eModel.numOfRegProgs;
+  const double D = static_cast<double>(eModel.numOfSequences) +
+                   allCons.pseudoGamma * static_cast<double>(J) - 1;
+  const double L = X.nonRepLength[seq] != 0 ? static_cast<double>(X.nonRepLength[seq]) : 1.0;
+  // The sequence stays in its own program's counts; D and L' shift every
+  // program alike. A log weight of 0 is a weight of 1, nothing to stop on.
+  int best = 0;
+  double bestWeight = 0;
+  for (int p = 0; p < J; p++) {
+    double weight = lnCheck(eModel.gammaCounts[p] / D);
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      const double VA = eModel.VAcounts[p][k], VP = eModel.VPcounts[p][k];
+      weight += eModel.z[seq][k] >= 0 ? lnCheck(VP / L) : lnCheck(VA);
+      weight -= lnCheck(VA + VP);
+    }
+    if (p == 0 || weight > bestWeight) {
+      best = p;
+      bestWeight = weight;
+    }
+  }
+  if (best == c) return 0;
+  leaveProgram(eModel, seq, c);
+  joinProgram(eModel, seq, best);
+  return 1;
+}

@@ -1,0 +1,366 @@
+// Site moves: the collapsed Gibbs update of one site (samplezAO) and the
+// greedy pick of the best free position (pickBestz).
+//
+// Why the weights are scaled. A position's weight is
+//   probY * P_motif(i) / P_back(i),   P_motif(i) = prod_j c[b_j][j] / total,
+// and placing no site weighs probN. Raw count products carry total^w, which
+// passes the largest double for wide motifs with many sites (a thousand
+// sites overflow from width 103). Dividing every slot by probY instead puts
+// the positions at P_motif / P_back, a product of frequencies (each <= 1)
+// over a product of background probabilities, and no site at probN / probY.
+// These stay finite in every ordinary case; the rare windows whose
+// frequency product falls out of the normal range are bounded, and when
+// that bound, an infinite ratio or a vanishing total could change the draw,
+// the call is redone in logarithms, centred on the largest log weight. Both
+// paths give the same distribution; only the scale differs.
+#include "sampler/site_moves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "common/fatal.h"
+#include "common/mathx.h"
+#include "driver/settings.h"
+#include "sampler/draws.h"
+#include "sampler/placement.h"
+#include "sampler/posterior.h"
+#include "sequence/background.h"
+
+namespace {
+
+// A frequency product below this may have lost digits to underflow; a
+// background product below this may make the ratio overflow.
+constexpr double kTinyProduct = 0x1p-960;
+constexpr double kTinyBack = 0x1p-960;
+// Weight that may be missing from the plain path, relative to the total,
+// below which the draw (on a grid of 2^-31) cannot tell the difference.
+constexpr double kNeglect = 0x1p-64;
+constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
+
+// Per-thread scratch of the site moves, grown to the largest call seen and
+// then reused, so a sweep allocates nothing.
+struct siteMoveScratch {
+  std::vector<double> weights;  // one slot per stored position, then no site
+  std::vector<double> freq;     // freq[4j + b]: column j's frequency of base b
+  std::vector<int> overlaps;    // motifs evicted by a drawn site
+
+  void fit(int positions, int maxW, int motifs) {
+    if (weights.size() < static_cast<size_t>(positions) + 1) weights.resize(positions + 1);
+    if (freq.size() < static_cast<size_t>(maxW) * 4) freq.resize(static_cast<size_t>(maxW) * 4);
+    if (overlaps.size() < static_cast<size_t>(motifs)) overlaps.resize(motifs);
+  }
+};
+
+thread_local siteMoveScratch scratch;
+
+double lPrime(const FASTA &X, int seq) {
+  return X.nonRepLength[seq] != 0 ? static_cast<double>(X.nonRepLength[seq]) : 1.0;
+}
+
+// ln P_back of the window of width w at pos, or -inf when the window table
+// holds 0 there (such a window cannot carry a site).
+double logBackground(const double *back, int w) {
+  double b = 1;
+  for (int j = 0; j < w; j++) b *= back[j];
+  if (b == 0) return kMinusInf;
+  if (b >= 1e-290) return std::log(b);
+  double sum = 0;
+  for (int j = 0; j < w; j++) sum += std::log(back[j]);
+  return sum;
+}
+
+// Fills freq[4j + b] with column frequencies (0 for a count that is not
+// positive); in logs when asked.
+void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
+  const double T = motif.total;
+  const double logT = std::log(T);
+  for (int j = 0; j < motif.w; j++)
+    for (int b = 0; b < 4; b++) {
+      double c = motif.counts[b][j];
+      double &f = freq[4 * j + b];
+      if (c <= 0)
+        f = inLogs ? kMinusInf : 0.0;
+      else
+        f = inLogs ? std::log(c) - logT : c / T;
+    }
+}
+
+bool usableWindow(const FASTA &X, int seq, int pos, int w) {
+  return pos + w <= X.length[seq] && X.noN[seq][pos] >= w;
+}
+
+double siteWeightsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int seq,
+                         double probY, double probN, double *weights) {
+  const countStruct &motif = eModel.motifs[mot];
+  const int w = motif.w, n = X.length[seq];
+  double *logFreq = scratch.freq.data();
+  fillFrequencies(motif, logFreq, true);
+  const unsigned char *codes = X.seq[seq].data();
+  const double *back = X.back[seq].data();
+  double top = probN > 0 ? std::log(probN) - std::log(probY) : kMinusInf;
+  weights[n] = top;
+  for (int i = 0; i < n; i++) {
+    double lw = kMinusInf;
+    if (usableWindow(X, seq, i, w)) {
+      double lb = logBackground(back + i, w);
+      if (lb != kMinusInf) {
+        lw = -lb;
+        for (int j = 0; j < w; j++) lw += logFreq[4 * j + codes[i + j]];
+      }
+    }
+    weights[i] = lw;
+    top = std::max(top, lw);
+  }
+  if (top == kMinusInf) {
+    std::fill(weights, weights + n + 1, 0.0);
+    return 0;
+  }
+  double sum = 0;
+  for (int i = 0; i <= n; i++) {
+    weights[i] = weights[i] == kMinusInf ? 0.0 : std::exp(weights[i] - top);
+    sum += weights[i];
+  }
+  return sum;
+}
+
+}  // namespace
+
+void reserveSiteMoveScratch(const FASTA &X, const modelStruct &eModel) {
+  int longest = 0;
+  for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
+  scratch.fit(longest, eModel.maxW, eModel.numOfMotifs);
+}
+
+double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, double probY,
+                   double probN, double *weights, bool inLogs) {
+  const countStruct &motif = eModel.motifs[mot];
+  const int w = motif.w, n = X.length[seq];
+  scratch.fit(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
+  if (!(probN > 0)) probN = 0;
+  // Without a total there are no frequencies and no slot can be weighed
+  // (a motif without sites under a zero pseudocount).
+  if (!(motif.total > 0)) {
+    std::fill(weights, weights + n + 1, 0.0);
+    return 0;
+  }
+  // No chance of carrying the motif: the whole weight is on no site.
+  if (!(probY > 0) || !std::isfinite(probY)) {
+    std::fill(weights, weights + n + 1, 0.0);
+    weights[n] = probN > 0 ? 1.0 : 0.0;
+    return weights[n];
+  }
+  if (inLogs) return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights);
+
+  double *freq = scratch.freq.data();
+  fillFrequencies(motif, freq, false);
+  const unsigned char *codes = X.seq[seq].data();
+  const int *noN = X.noN[seq].data();
+  const double *back = X.back[seq].data();
+  double sum = 0, missing = 0;
+  bool plainHolds = true;
+  for (int i = 0; i < n; i++) {
+    double weight = 0;
+    if (i + w <= n && noN[i] >= w) {
+      const unsigned char *c = codes + i;
+      const double *bk = back + i;
+      double p = 1, b = 1;
+      for (int j = 0; j < w; j++) {
+        p *= freq[4 * j + c[j]];
+        b *= bk[j];
+      }
+      if (b != 0) {
+        if (b < kTinyBack) plainHolds = false;
+        weight = p / b;
+        if (p < kTinyProduct) missing += kTinyProduct / b;
+      }
+    }
+    weights[i] = weight;
+    sum += weight;
+  }
+  const double noSite = probN / probY;
+  weights[n] = noSite;
+  sum += noSite;
+  if (plainHolds && std::isfinite(sum) && missing <= sum * kNeglect) return sum;
+  return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights);
+}
+
+int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp,
+              const structForAllConstants &allCons, unsigned int &seeds) {
+  const int c = eModel.z[seq][mot];
+  const int j = eModel.I[seq];
+  const int n = X.length[seq];
+  const double L = lPrime(X, seq);
+  double probY, probN;
+  if (c >= 0) {
+    removeMotifCounts(X, eModel, mot, seq, allCons);
+    eModel.z[seq][mot] = -1;
+    eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
+    if (eModel.totDenom > 1e-5) std::printf("debug 869");
+    eModel.zDenom[seq][mot] = 0;
+    eModel.totMotifs[seq] -= 1;
+    probY = (eModel.VPcounts[j][mot] - 1) / L;
+    probN = eModel.VAcounts[j][mot] / temp;
+  } else {
+    probY = eModel.VPcounts[j][mot] / L;
+    probN = (eModel.VAcounts[j][mot] - 1) / temp;
+  }
+
+  scratch.fit(n, eModel.maxW, eModel.numOfMotifs);
+  double *weights = scratch.weights.data();
+  const double sum = siteWeights(X, eModel, mot, seq, probY, probN, weights);
+  if (sum == 0) {
+    std::printf("DEBUG.... sum is 0:sampling function; probN is %lf", weights[n]);
+    std::printf("eModel -> VAcounts[eModel -> I[seq]][mot] is %lf", eModel.VAcounts[j][mot]);
+    endProcess(kExitFailure);
+  }
+  // The running sums end at 1 within rounding, far inside the draw's grid,
+  // so the search lands in 0 .. n; the clamp only guards that.
+  const int slot = std::min(weightedDraw(weights, n + 1, sum, seeds), n);
+
+  int placed = -1;
+  if (slot < n) {
+    placed = slot;
+    eModel.z[seq][mot] = placed;
+    addMotifCounts(X, eModel, mot, seq, allCons);
+    eModel.totMotifs[seq] += 1;
+    int *overlaps = scratch.overlaps.data();
+    const int met = pieceOverlapsWith(X, eModel, seq, mot, overlaps);
+    for (int t = met - 1; t >= 0; t--) {
+      const int k = overlaps[t];
+      removeMotifCounts(X, eModel, k, seq, allCons);
+      eModel.z[seq][k] = -1;
+      eModel.totDenom -= lnCheck(eModel.zDenom[seq][k]);
+      eModel.zDenom[seq][k] = 0;
+      eModel.VAcounts[j][k] += 1;
+      eModel.VPcounts[j][k] -= 1;
+      eModel.totMotifs[seq] -= 1;
+    }
+    eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, placed, X);
+    eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
+    if (eModel.totDenom > 0) std::printf("debug 314");
+  } else {
+    eModel.z[seq][mot] = -1;
+  }
+
+  if (placed >= 0 && c == -1) {
+    eModel.VPcounts[j][mot] += 1;
+    eModel.VAcounts[j][mot] -= 1;
+  } else if (placed == -1 && c >= 0) {
+    eModel.VAcounts[j][mot] += 1;
+    eModel.VPcounts[j][mot] -= 1;
+  }
+  return placed != c ? 1 : 0;
+}
+
+namespace {
+
+// The best free position of motif mot in sequence seq (the site's own
+// counts included), or -1 when no position beats the no-site weight. Ties
+// keep the earlier candidate: no site first, then lower positions.
+//
+// Plain weights as the moves define them, P_motif / P_back against
+// VA / (VP / L'), unless a frequency product left the normal range where it
+// might have mattered or a ratio overflowed: then the comparison is made
+// again in logarithms.
+int bestFreePosition(const FASTA &X, modelStruct &eModel, int mot, int seq) {
+  const int c = eModel.z[seq][mot];
+  const int j = eModel.I[seq];
+  const int n = X.length[seq];
+  const countStruct &motif = eModel.motifs[mot];
+  const int w = motif.w;
+  const double VA = eModel.VAcounts[j][mot];
+  const double VP = eModel.VPcounts[j][mot];
+  const double noSite = VA / (VP / lPrime(X, seq));
+
+  double best = noSite;
+  int chosen = -1;
+  bool plainHolds = true;
+  double largestMissing = 0;
+  for (int i = 0; i < n; i++) {
+    eModel.z[seq][mot] = i;
+    const double p = scorePieceByMotif(X, eModel, mot, seq);
+    // A free window scores 0 only through a zero count or underflow; only
+    // the second needs a look.
+    if (p == 0 && pieceContainsNorOverlaps(X, eModel, seq, mot) != 0) continue;
+    const double b = tableOfBackground(X, seq, i, w);
+    if (b == 0) continue;
+    if (b < kTinyBack) plainHolds = false;
+    if (p < kTinyProduct) largestMissing = std::max(largestMissing, kTinyProduct / b);
+    if (p == 0) continue;
+    const double v = p / b;
+    if (!std::isfinite(v)) plainHolds = false;
+    if (v > best) {
+      best = v;
+      chosen = i;
+    }
+  }
+  eModel.z[seq][mot] = c;
+  // A window whose product underflowed stays below kTinyProduct / b, so it
+  // matters only when that bound reaches the winner.
+  if (plainHolds && !(largestMissing >= best)) return chosen;
+
+  const double logT = std::log(motif.total);
+  double bestLog = (VA > 0 && VP > 0) ? std::log(VA) - std::log(VP / lPrime(X, seq)) : kMinusInf;
+  chosen = -1;
+  for (int i = 0; i < n; i++) {
+    eModel.z[seq][mot] = i;
+    if (pieceContainsNorOverlaps(X, eModel, seq, mot) != 0) continue;
+    const double lb = logBackground(X.back[seq].data() + i, w);
+    if (lb == kMinusInf) continue;
+    double lv = -lb;
+    for (int t = 0; t < w; t++) {
+      const double count = motif.counts[X.seq[seq][i + t]][t];
+      lv += count > 0 ? std::log(count) - logT : kMinusInf;
+    }
+    if (lv > bestLog) {
+      bestLog = lv;
+      chosen = i;
+    }
+  }
+  eModel.z[seq][mot] = c;
+  return chosen;
+}
+
+}  // namespace
+
+int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
+              const structForAllConstants &allCons) {
+  const int c = eModel.z[seq][mot];
+  const int j = eModel.I[seq];
+  const int chosen = bestFreePosition(X, eModel, mot, seq);
+  if (chosen == c) return 0;
+
+  if (chosen == -1) {
+    removeMotifCounts(X, eModel, mot, seq, allCons);
+    eModel.z[seq][mot] = -1;
+    eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
+    if (eModel.totDenom > 0) std::printf("debug 1028");
+    eModel.zDenom[seq][mot] = 0;
+    eModel.VAcounts[j][mot] += 1;
+    eModel.VPcounts[j][mot] -= 1;
+    eModel.totMotifs[seq] -= 1;
+  } else if (c == -1) {
+    eModel.z[seq][mot] = chosen;
+    addMotifCounts(X, eModel, mot, seq, allCons);
+    eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
+    eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
+    if (eModel.totDenom > 0) std::printf("debug 314");
+    eModel.VPcounts[j][mot] += 1;
+    eModel.VAcounts[j][mot] -= 1;
+    eModel.totMotifs[seq] += 1;
+  } else {
+    removeMotifCounts(X, eModel, mot, seq, allCons);
+    eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
+    if (eModel.totDenom > 1e-5) std::printf("debug 1054");
+    eModel.zDenom[seq][mot] = 0;
+    eModel.z[seq][mot] = chosen;
+    addMotifCounts(X, eModel, mot, seq, allCons);
+    eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
+    eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
+    if (eModel.totDenom > 0) std::printf("debug 314");
+  }
+  return 1;
+}
