@@ -55,7 +55,9 @@ check_golden() {
   run_golden "$name"
   local dir=$work/$name expected=$fixtures/$name/expected
   [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
-  cmp "$dir/stdout.txt" "$expected/stdout.txt" || fail "$name: standard output differs"
+  # The worker's first line and main's "Thread" line may come in either order.
+  cmp <(sort "$dir/stdout.txt") <(sort "$expected/stdout.txt") ||
+    fail "$name: standard output differs"
   cmp "$dir/stderr.txt" "$expected/stderr.txt" || fail "$name: error output differs"
   diff -r "$dir/out" "$expected/out" >"$work/diff.txt" || {
     head -40 "$work/diff.txt" >&2
