@@ -2,7 +2,8 @@
 find_package(Python3 COMPONENTS Interpreter)
 set(RUNS_SH ${CMAKE_CURRENT_SOURCE_DIR}/cli/runs.sh)
 set(RUNS_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
-set(RUNS_CASES golden_both golden_forward reproducible launches worker_failure write_error)
+set(RUNS_CASES golden_both golden_forward reproducible launches worker_failure best_solution_stops
+               write_error)
 if(Python3_Interpreter_FOUND)
   list(APPEND RUNS_CASES recovery)
 endif()

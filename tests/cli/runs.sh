@@ -202,6 +202,36 @@ worker_failure() {
   true
 }
 
+# No best solution to show: said on the error stream with status 1, never an
+# announcement of a directory that is not there.
+best_solution_stops() {
+  local input=$fixtures/golden_both/input.fa prog=$work/prog
+  local opts="-t 2 -n 1 -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -v 0"
+  mkdir -p "$work/empty"
+  # An infinite program pseudocount makes every posterior not a number.
+  PATH=$work/empty "$cisprog" -f "$input" -o "$work/nan" $opts -g inf >"$work/stdout.txt" \
+    2>"$work/stderr.txt"
+  local status=$?
+  [ $status = 1 ] || fail "no posterior: exit status $status, expected 1"
+  grep -qxF "No run recorded a posterior; $work/nan//bestSolution was not made." \
+    "$work/stderr.txt" || fail "no posterior: message missing: $(cat "$work/stderr.txt")"
+  grep -q 'Output is in' "$work/stdout.txt" && fail "no posterior: final message written"
+  [ -d "$work/nan/run1" ] || fail "no posterior: run directories lost"
+
+  # A non-empty bestSolution left by a script: the rename fails.
+  make_progdir "$prog"
+  make_stubs "$prog" "$work/bin" python3 Rscript
+  printf '%s\n' '/bin/mkdir -p "$1/../bestSolution/taken"' >"$prog/exportRunData.py"
+  LAUNCH_LOG=$work/log PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/out" $opts \
+    >"$work/stdout.txt" 2>"$work/stderr.txt"
+  status=$?
+  [ $status = 1 ] || fail "rename: exit status $status, expected 1"
+  grep -q "^$work/out//run[01] cannot be renamed to $work/out//bestSolution\.\$" \
+    "$work/stderr.txt" || fail "rename: message missing: $(cat "$work/stderr.txt")"
+  grep -q 'Output is in' "$work/stdout.txt" && fail "rename: final message written"
+  true
+}
+
 # A full disk (a file-size limit, with the signal ignored so that writes
 # fail) is a fatal stop, never a truncated report behind a success.
 write_error() {
@@ -233,7 +263,8 @@ recovery() {
 case $case_name in
   golden_both | golden_forward) check_golden "$case_name" ;;
   regenerate) regenerate ;;
-  reproducible | launches | worker_failure | write_error | recovery) $case_name ;;
+  reproducible | launches | worker_failure | best_solution_stops | write_error | recovery)
+    $case_name ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"
