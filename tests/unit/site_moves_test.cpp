@@ -347,8 +347,7 @@ TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
 }
 
 // pickBestz against a brute-force search by the stated weights, on random
-// models: the site's own counts kept, only free windows, ties to no site and
-// then to the lower position.
+// models: the site's own counts kept, only free windows.
 TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
   for (const testsupport::movesCase &c : testsupport::propertyCases()) {
     testsupport::randomSetup s = testsupport::randomMovesSetup(c, 77);
@@ -359,9 +358,9 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
         for (int mot = 0; mot < m.numOfMotifs; mot++) {
           const int j = m.I[seq], c0 = m.z[seq][mot];
           const double L = s.X.nonRepLength[seq] ? s.X.nonRepLength[seq] : 1;
-          long double best = std::log(static_cast<long double>(m.VAcounts[j][mot]) /
-                                      (m.VPcounts[j][mot] / L));
-          int expected = -1;
+          const long double noSite = std::log(static_cast<long double>(m.VAcounts[j][mot]) /
+                                              (m.VPcounts[j][mot] / L));
+          std::vector<long double> weights(s.X.length[seq], -INFINITY);
           const countStruct &motif = m.motifs[mot];
           for (int i = 0; i < s.X.length[seq]; i++) {
             m.z[seq][mot] = i;
@@ -372,13 +371,15 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
             for (int t = 0; t < motif.w; t++)
               v += std::log(motif.counts[s.X.seq[seq][i + t]][t] / (long double)motif.total) -
                    std::log((long double)s.X.back[seq][i + t]);
-            if (v > best + 1e-12L) {
-              best = v;
-              expected = i;
-            }
+            weights[i] = v;
           }
+          const long double best = std::max(noSite, *std::max_element(weights.begin(), weights.end()));
           pickBestz(s.X, m, mot, seq, s.allCons);
-          ASSERT_EQ(m.z[seq][mot], expected) << "seq " << seq << " motif " << mot;
+          const int chosen = m.z[seq][mot];
+          // Candidates within rounding of the best may go either way (exact
+          // ties are the tie test's business).
+          const long double chosenWeight = chosen < 0 ? noSite : weights[chosen];
+          ASSERT_GE(chosenWeight, best - 1e-12L) << "seq " << seq << " motif " << mot;
           ASSERT_EQ(checkConsistency(s.X, m, s.allCons), 1);
         }
   }
