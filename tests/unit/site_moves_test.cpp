@@ -216,6 +216,23 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       EXPECT_EQ(checkConsistency(X, model, allCons), 1);
       EXPECT_EQ(pickBestz(X, model, 0, 1, allCons), 0);
       EXPECT_EQ(model.z[1][0], 17);
+
+      // Without a prior of absence the unrelated sequence must take a site,
+      // though every window of it weighs far below the smallest double; the
+      // draw still follows their ratios (here: the window with the most
+      // matches takes nearly all).
+      auto cons = allCons;
+      cons.pseudoA = 0;
+      modelStruct forced = modelWithSites(X, cons, z, I);
+      auto probs = testsupport::referenceSiteProbabilities(X, forced, 0, 0, 1, cons);
+      ASSERT_EQ(probs.back(), 0.0);
+      std::vector<double> w(X.length[0] + 1);
+      const double sum = siteWeights(X, forced, 0, 0, forced.VPcounts[1][0] / X.nonRepLength[0],
+                                     0.0, w.data());
+      ASSERT_GT(sum, 0);
+      for (size_t i = 0; i < w.size(); i++) ASSERT_NEAR(w[i] / sum, probs[i], 1e-9) << "slot " << i;
+      const int draws = 3000;
+      expectFrequencies(samplezFrequencies(X, forced, 0, 0, 1.0, cons, draws, 6), probs, draws);
     }
   }
 }
