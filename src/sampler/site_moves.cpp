@@ -166,11 +166,23 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
     if (i + w <= n && noN[i] >= w) {
       const unsigned char *c = codes + i;
       const double *bk = back + i;
-      double p = 1, b = 1;
-      for (int j = 0; j < w; j++) {
+      // Two chains of products per factor keep the multiplier busy; every
+      // factor is at most 1, so a partial product never falls below the
+      // whole and the underflow bound below still holds.
+      double p = 1, b = 1, pOdd = 1, bOdd = 1;
+      int j = 0;
+      for (; j + 1 < w; j += 2) {
+        p *= freq[4 * j + c[j]];
+        pOdd *= freq[4 * j + 4 + c[j + 1]];
+        b *= bk[j];
+        bOdd *= bk[j + 1];
+      }
+      if (j < w) {
         p *= freq[4 * j + c[j]];
         b *= bk[j];
       }
+      p *= pOdd;
+      b *= bOdd;
       if (b != 0) {
         if (b < kTinyBack) plainHolds = false;
         weight = p / b;
