@@ -3,31 +3,14 @@
 // replacing the global operator new in this program only).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "model/init.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 #include "sequence/background.h"
+#include "allocation_counter.h"
 #include "test_store.h"
-
-// The replacement operator new hands out malloc'ed blocks; free is their match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void *operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void *p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -107,7 +90,7 @@ void sweepSamplez(benchmark::State &state) {
   unsigned int seeds = 7;
   reserveSiteMoveScratch(X, model);
   long calls = 0, positions = 0;
-  long before = allocations.load();
+  long before = testsupport::allocationCount.load();
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
@@ -116,7 +99,7 @@ void sweepSamplez(benchmark::State &state) {
         positions += X.length[i];
       }
   }
-  long allocated = allocations.load() - before;
+  long allocated = testsupport::allocationCount.load() - before;
   state.counters["ns_per_call"] =
       benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate |
                                                          benchmark::Counter::kInvert);

@@ -146,8 +146,9 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
     std::fill(weights, weights + n + 1, 0.0);
     return 0;
   }
-  // No chance of carrying the motif: the whole weight is on no site.
-  if (!(probY > 0) || !std::isfinite(probY)) {
+  // No chance of carrying the motif, or an unbounded weight of lacking it
+  // (temp near 0): the whole weight is on no site.
+  if (!(probY > 0) || std::isinf(probN)) {
     std::fill(weights, weights + n + 1, 0.0);
     weights[n] = probN > 0 ? 1.0 : 0.0;
     return weights[n];

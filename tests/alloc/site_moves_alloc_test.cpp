@@ -2,30 +2,13 @@
 // make no heap allocation: every allocation of this program is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "model/init.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
+#include "allocation_counter.h"
 #include "test_store.h"
-
-// The replacement operator new hands out malloc'ed blocks; free is their match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void *operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void *p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 TEST(SiteMovesAllocation, SweepsAllocateNothing) {
   for (int width : {4, 40}) {
@@ -43,7 +26,7 @@ TEST(SiteMovesAllocation, SweepsAllocateNothing) {
     reserveSiteMoveScratch(X, model);
     // One sweep sizes the program moves' scratch.
     for (int i = 0; i < model.numOfSequences; i++) sampleI(X, model, i, seeds);
-    const long before = allocations.load();
+    const long before = testsupport::allocationCount.load();
     for (int sweep = 0; sweep < 5; sweep++)
       for (int i = 0; i < model.numOfSequences; i++) {
         for (int k = 0; k < model.numOfMotifs; k++) {
@@ -53,6 +36,6 @@ TEST(SiteMovesAllocation, SweepsAllocateNothing) {
         sampleI(X, model, i, seeds);
         pickBestI(X, model, i, allCons);
       }
-    EXPECT_EQ(allocations.load() - before, 0) << "width " << width;
+    EXPECT_EQ(testsupport::allocationCount.load() - before, 0) << "width " << width;
   }
 }

@@ -114,11 +114,7 @@ TEST(Clubbing, DrawsAmongEmptyProgramsUniformly) {
 // the moves is not one, a program that has just received a sequence stays
 // one.
 TEST(Clubbing, CandidatesAreFixedAtTheStart) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 3;
-  allCons.m = 2;
-  allCons.initw = 3;
-  allCons.minw = 2;
+  auto allCons = testsupport::smallSettings(3, 2, 3);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   // Program 0 holds only motif-less sequences, program 1 is empty.
   modelStruct start = modelWithSites(X, allCons, {{-1, -1}, {-1, -1}, {0, -1}, {-1, 1}}, {0, 0, 2, 2});
@@ -135,11 +131,7 @@ TEST(Clubbing, CandidatesAreFixedAtTheStart) {
 // motif-less sequence (the drawing moves still return 1). A program within
 // 1e-5 of its pseudocount counts as empty.
 TEST(Clubbing, NothingToMoveAndNearlyEmptyPrograms) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 2;
-  allCons.m = 1;
-  allCons.initw = 3;
-  allCons.minw = 2;
+  auto allCons = testsupport::smallSettings(2, 1, 3);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   struct row {
     const char *name;

@@ -98,12 +98,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
 // The slots are drawn with the stated probabilities: positions on both
 // strands (windows over other sites included), the no-site slot, temp.
 TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 2;
-  allCons.m = 2;
-  allCons.initw = 3;
-  allCons.minw = 2;
-  allCons.maxw = 10;
+  auto allCons = testsupport::smallSettings(2, 2, 3, 2, 10);
   FASTA X = testsupport::storeFromSequences(
       {"ACGTTAGNCA", "ACGAAT", "TCGAGG", "ACCATGT", "GGCATTA"}, allCons);
   // Sequence 0 (stored 21 long): motif 0 on the reverse strand, motif 1
@@ -160,13 +155,9 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
   const int sites = 2000, width = 200, length = 230;
   for (int rev : {0, 1}) {
     SCOPED_TRACE(rev ? "both strands" : "one strand");
-    auto allCons = testsupport::defaultSettings();
+    auto allCons = testsupport::smallSettings(2, 1, width, 2, width);
     allCons.rev = rev;
     allCons.backorder = 0;
-    allCons.r = 2;
-    allCons.m = 1;
-    allCons.initw = width;
-    allCons.maxw = width;
     std::mt19937 rng(2024 + rev);
     std::vector<std::string> seqs;
     for (int i = 0; i < sites + 2; i++) seqs.push_back(testsupport::randomDNA(rng, length));
@@ -240,12 +231,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
 // A site drawn over other sites evicts them, on the same strand and through
 // the mirror, and every evicted motif's counts follow.
 TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 1;
-  allCons.m = 3;
-  allCons.initw = 3;
-  allCons.minw = 1;
-  allCons.maxw = 10;
+  auto allCons = testsupport::smallSettings(1, 3, 3, 1, 10);
   allCons.pseudoA = 0;  // no-site weight 0: the draw must place a site
   // Sequence 0 stored: NNACGTNNNN, separator, NNNNACGTNN (position p
   // mirrors 20 - p); motif 0 (width 3) can only start at 2, 3, 15 or 16.
@@ -348,12 +334,8 @@ TEST(SiteMoves, SamplezCornerCases) {
 // A sequence without a single base (one strand): L' is 1 and nothing is
 // placed.
 TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
-  auto allCons = testsupport::defaultSettings();
+  auto allCons = testsupport::smallSettings(1, 1, 3);
   allCons.rev = 0;
-  allCons.r = 1;
-  allCons.m = 1;
-  allCons.initw = 3;
-  allCons.minw = 2;
   FASTA X = testsupport::storeFromSequences({"NNNNN", "ACGTAC"}, allCons);
   ASSERT_EQ(X.nonRepLength[0], 0);
   modelStruct model = modelWithSites(X, allCons, {{-1}, {1}}, {0, 0});
@@ -434,12 +416,7 @@ TEST(SiteMoves, PickBestzTieRules) {
 // pickBestz removes a site nothing beats, moves one, never lands on another
 // site or mirror, and leaves a site at the best position alone.
 TEST(SiteMoves, PickBestzMovesAndRemoves) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 1;
-  allCons.m = 2;
-  allCons.initw = 4;
-  allCons.minw = 2;
-  allCons.maxw = 10;
+  auto allCons = testsupport::smallSettings(1, 2, 4, 2, 10);
   // Four sequences carry motif 0 as GATC (its own reverse complement);
   // sequence 0 holds GATC at 6, but with motif 1 on its mirror no free
   // window beats no site.
@@ -477,11 +454,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
 // The totDenom warnings appear, without a line end, when the sum of log
 // probabilities has turned positive, and the move goes on.
 TEST(SiteMoves, TotDenomWarnings) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 1;
-  allCons.m = 1;
-  allCons.initw = 4;
-  allCons.minw = 2;
+  auto allCons = testsupport::smallSettings(1, 1, 4);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"TTTTTTGATCTTTTTT", "GATCAA", "AGATCA"}, allCons);
   struct row {
@@ -517,11 +490,7 @@ TEST(SiteMoves, TotDenomWarnings) {
 // A total weight of 0 (pseudo 0, motif without sites) ends the process with
 // the two messages and status 1.
 TEST(SiteMovesDeathTest, ZeroSumStops) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.r = 1;
-  allCons.m = 1;
-  allCons.initw = 3;
-  allCons.minw = 2;
+  auto allCons = testsupport::smallSettings(1, 1, 3);
   allCons.pseudo = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC"}, allCons);
   modelStruct model = modelWithSites(X, allCons, {{1}, {-1}}, {0, 0});
