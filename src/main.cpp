@@ -1,7 +1,15 @@
 // cisprog: start-up, then the runs.
-#include "common/fatal.h"
+#include <string>
 
-int main() {
+#include "common/fatal.h"
+#include "driver/runs.h"
+#include "driver/startup.h"
+
+int main(int argc, char **argv) {
   installOutOfMemoryHandler();
-  return 0;
+  structForAllConstants allCons;
+  std::string fastafile;
+  std::string prefix;
+  FASTA X = startUp(argc, argv, allCons, fastafile, prefix);
+  return runAll(fastafile, prefix, X, allCons);
 }

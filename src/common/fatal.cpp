@@ -6,8 +6,15 @@
 #include <new>
 #include <unistd.h>
 
+namespace {
+FatalHook fatalHook = nullptr;
+}  // namespace
+
+void setFatalHook(FatalHook hook) { fatalHook = hook; }
+
 void endProcess(int status) {
   std::fflush(nullptr);
+  if (fatalHook != nullptr) fatalHook(status);
   std::_Exit(status);
 }
 

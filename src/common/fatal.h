@@ -23,3 +23,9 @@ inline constexpr int kExitUsage = 2;
 
 // Makes a failed allocation anywhere end the process with "malloc failed.\n".
 void installOutOfMemoryHandler();
+
+// For harnesses that must survive a fatal stop (the fuzzer): when a hook is
+// set, endProcess calls it after flushing, with the exit status; the hook
+// leaves by throwing. nullptr restores the plain exit.
+using FatalHook = void (*)(int status);
+void setFatalHook(FatalHook hook);

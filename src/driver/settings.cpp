@@ -1,5 +1,28 @@
-// Settings defaults (the command line parser follows).
+// The settings record: defaults, the command line, the usage texts, the
+// adjustments made after parsing and the settings report.
 #include "driver/settings.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "common/fatal.h"
+
+namespace {
+
+// Largest background order whose tables (4^(order+1) doubles at the top)
+// can still be held.
+constexpr int kMaxBackorder = 12;
+
+// atoi's conversion without its undefined overflow: glibc's atoi is
+// strtol narrowed to int, and so is this.
+int toInt(const char *text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+double toReal(const char *text) { return std::strtod(text, nullptr); }
+
+const char *invocationName(const char *a) { return a != nullptr ? a : "cisprog"; }
+
+}  // namespace
 
 void setAllConst(structForAllConstants &allCons) {
   allCons.pseudo = 0.1;
@@ -23,4 +46,246 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.threads = 2;
   allCons.entropy = 0;
   allCons.zprob = 1.0;
+}
+
+void parseOpts(int argc, char **argv, std::string &f, std::string &o,
+               structForAllConstants &allCons) {
+  const char *self = invocationName(argc > 0 ? argv[0] : nullptr);
+  int c;
+  // Every check compares with the value current when the option is met, so
+  // the order of the options matters (-w and -W only narrow the range).
+  while ((c = getopt(argc, argv, "f:o:r:m:i:t:w:W:s:v:RM:a:P:hep:g:b:S:C:c:Y:N:n:x:y:z:")) != -1) {
+    switch (c) {
+      case 'f':
+        f = optarg;
+        break;
+      case 'o':
+        o = std::string(optarg) + "/";
+        break;
+      case 'r': {
+        int n = toInt(optarg);
+        if (n > 0)
+          allCons.r = n;
+        else
+          std::fprintf(stderr, "Number of regulatory programs %d not allowed, using default of %d\n",
+                       n, allCons.r);
+        break;
+      }
+      case 'm': {
+        int n = toInt(optarg);
+        if (n > 0)
+          allCons.m = n;
+        else
+          std::fprintf(stderr, "Number of motifs %d not allowed, using default of %d\n", n,
+                       allCons.m);
+        break;
+      }
+      case 'i': {
+        int n = toInt(optarg);
+        if (n >= 0)
+          allCons.iter = n;
+        else
+          std::fprintf(stderr, "Number of iterations %d not allowed, using default of %d\n", n,
+                       allCons.iter);
+        break;
+      }
+      case 't': {
+        int n = toInt(optarg);
+        if (n > 0)
+          allCons.trials = n;
+        else
+          std::fprintf(stderr, "Number of runs %d not allowed, using default of %d\n", n,
+                       allCons.trials);
+        break;
+      }
+      case 'w': {
+        int n = toInt(optarg);
+        if (n >= allCons.minw && n <= allCons.maxw)
+          allCons.minw = n;
+        else
+          std::fprintf(stderr, "Minimum width %d not allowed, using default of %d\n", n,
+                       allCons.minw);
+        break;
+      }
+      case 'W': {
+        int n = toInt(optarg);
+        if (n >= allCons.minw && n <= allCons.maxw)
+          allCons.maxw = n;
+        else
+          std::fprintf(stderr, "Maximum width %d not allowed, using default of %d\n", n,
+                       allCons.maxw);
+        break;
+      }
+      case 's': {
+        int n = toInt(optarg);
+        if (n >= allCons.minw && n <= allCons.maxw)
+          allCons.initw = n;
+        else
+          std::fprintf(stderr, "Starting width %d not allowed, using default of %d\n", n,
+                       allCons.initw);
+        break;
+      }
+      case 'v': {
+        int n = toInt(optarg);
+        allCons.verbose = (n == 0 || n == 2) ? n : 1;
+        break;
+      }
+      case 'R':
+        allCons.rev = 0;
+        break;
+      case 'a':
+        allCons.seed = toInt(optarg);
+        break;
+      case 'e':
+        allCons.entropy = 1;
+        break;
+      case 'p':
+        allCons.pseudo = toReal(optarg);
+        break;
+      case 'g':
+        allCons.pseudoGamma = toReal(optarg);
+        break;
+      case 'Y':
+        allCons.pseudoP = toReal(optarg);
+        break;
+      case 'N':
+        allCons.pseudoA = toReal(optarg);
+        break;
+      case 'b': {
+        int n = toInt(optarg);
+        if (n >= 0 && n <= kMaxBackorder)
+          allCons.backorder = n;
+        else
+          std::fprintf(stderr,
+                       "Order of the background Markov model %d not allowed, using default of %d\n",
+                       n, allCons.backorder);
+        break;
+      }
+      case 'S':
+        allCons.minsites = toInt(optarg);
+        break;
+      case 'C':
+        allCons.minseqs = toInt(optarg);
+        break;
+      case 'c':
+        allCons.improve = toInt(optarg);
+        break;
+      case 'z':
+        allCons.zprob = toReal(optarg);
+        break;
+      case 'n': {
+        int n = toInt(optarg);
+        if (n <= 0) {
+          std::fprintf(stderr, "Number of processors should be at least 1, setting it to 1\n");
+          n = 1;
+        }
+        allCons.threads = n;
+        break;
+      }
+      case 'h':
+        printFullUsage(self);
+        endProcess(0);
+      default:
+        // -M, -P, -x and -y take an argument but mean nothing; anything else
+        // getopt has already complained about in its own words.
+        printUsage(self);
+    }
+  }
+}
+
+void printUsage(const char *a) {
+  std::fprintf(stderr, "usage: %s  [options]  \n", invocationName(a));
+  std::fprintf(stderr, "       -f inputFastaFile (compulsory)\n");
+  std::fprintf(stderr, "       -o outputDir (will create it, compulsory)\n");
+  std::fprintf(stderr, "       -h (to print full set of options)\n");
+  endProcess(kExitUsage);
+}
+
+// The numbers are the built-in defaults, not the current settings.
+void printFullUsage(const char *a) {
+  std::FILE *e = stderr;
+  std::fprintf(e, "usage: %s  [options]  \n", invocationName(a));
+  std::fprintf(e, "       -f input fasta file (compulsory)\n");
+  std::fprintf(e, "       -o output directory (will create it, compulsory)\n\n");
+  std::fprintf(e, "Change these if you think you have more than default modules/motifs in your data:\n");
+  std::fprintf(e, "       -r maximum number of regulatory programs/modules (default: %d)\n", 15);
+  std::fprintf(e, "       -m maximum number of motifs (default: %d)\n\n", 30);
+  std::fprintf(e, "Change these if you want a quick (& dirty) or slow (& better) solution:\n");
+  std::fprintf(e, "       -i maximum number of iterations per run (default: %d)\n", 5000);
+  std::fprintf(e, "       -t number of distinct runs (default: %d)\n", 10);
+  std::fprintf(e, "       -n number of processors (cores) to use (default: %d)\n", 2);
+  std::fprintf(e, "       -v 0,1,2 (verbosity: 0 to print little, 1 for progress, which is the "
+                  "default, and 2 for that and log likelihoods at each iteration -- can create "
+                  "large files)\n\n");
+  std::fprintf(e, "Change these if you want to change the initialization/hyperparameters of the model:\n");
+  std::fprintf(e, "       -a random seed (default: %d)\n", 1);
+  std::fprintf(e, "       -s starting width of each motif (default: %d)\n", 12);
+  std::fprintf(e, "       -p pseudocount for the PWMs (default: %lf)\n", 0.1);
+  std::fprintf(e, "       -g pseudocount for the modules (default: %lf)\n", 1.0);
+  std::fprintf(e, "       -Y pseudocount for a modules to have a PWM (default: %lf)\n", 0.1);
+  std::fprintf(e, "       -N pseudocount for a modules to NOT have a PWM (default: %lf)\n\n", 0.1);
+  std::fprintf(e, "Change these only if you read the paper carefully and you know what you are doing:\n");
+  std::fprintf(e, "       -w minimum width of a motif (default: %d)\n", 6);
+  std::fprintf(e, "       -W maximum width of a motif (default: %d)\n", 200);
+  std::fprintf(e, "       -S minimum number of sites to create a motif (default: %d)\n", 20);
+  std::fprintf(e, "       -C minimum number of sequences in a regulatory program/module (default: %d)\n", 20);
+  std::fprintf(e, "       -e (if low information sequence signatures to be removed; default is to keep all)\n");
+  std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
+  std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", 2);
+}
+
+void initialChecks(structForAllConstants &allCons) {
+  if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
+  if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
+    allCons.initw = (allCons.maxw + allCons.minw) / 2;
+}
+
+void printSettings(std::FILE *fp, const std::string &filename,
+                   const structForAllConstants &allCons) {
+  std::fprintf(fp, "Name of input file: %s\n", filename.c_str());
+  std::fprintf(fp, "Maximum number of regulatory programs: %d\n", allCons.r);
+  std::fprintf(fp, "Maximum number of motifs: %d\n", allCons.m);
+  std::fprintf(fp, "Maximum number of iterations per run: %d\n", allCons.iter);
+  std::fprintf(fp, "Number of distinct runs: %d\n", allCons.trials);
+  std::fprintf(fp, "Starting width of each motif : %d\n", allCons.initw);
+  std::fprintf(fp, "Minimum width of a motif: %d\n", allCons.minw);
+  std::fprintf(fp, "Maximum width of a motif: %d\n", allCons.maxw);
+  std::fprintf(fp, "Initial probability of a motif in a sequence: %lf\n", allCons.zprob);
+  if (allCons.verbose == 2)
+    std::fprintf(fp, "Will print all log posteriors in a file called posteriors in each run "
+                     "directory  (caution: may create huge files)\n");
+  if (allCons.verbose == 0) std::fprintf(fp, "Will not print much\n");
+  if (allCons.verbose > 0)
+    std::fprintf(fp, "Will print progress in a file called progress in each run directory \n");
+  if (allCons.rev == 1) std::fprintf(fp, "Will look on both strands\n");
+  if (allCons.rev == 0) std::fprintf(fp, "Will look only on one strand\n");
+  std::fprintf(fp, "Minimum number of sites to create a motif: %d\n", allCons.minsites);
+  std::fprintf(fp, "Minimum number of sequences to create a regulatory program: %d\n",
+               allCons.minseqs);
+  std::fprintf(fp, "Pseudocount for the PWMs: %lf\n", allCons.pseudo);
+  std::fprintf(fp, "Pseudocount for the regulatory programs: %lf\n", allCons.pseudoGamma);
+  std::fprintf(fp, "Pseudocount for module to have a PWM: %lf\n", allCons.pseudoP);
+  std::fprintf(fp, "Pseudocount for module to NOT have a PWM: %lf\n", allCons.pseudoA);
+  std::fprintf(fp, "Order of the background Markov model: %d\n", allCons.backorder);
+  std::fprintf(fp, "Likelihood must not improve for %d iterations (convergence criterion)\n",
+               allCons.improve);
+  std::fprintf(fp, "Will use %d cores\n", allCons.threads);
+  std::fprintf(fp, "Will use %d as the primary seed for the random number generator\n",
+               allCons.seed);
+  if (allCons.entropy == 1)
+    std::fprintf(fp, "Will remove motifs with low information content\n");
+  else
+    std::fprintf(fp, "Will NOT remove motifs with low information content\n");
+}
+
+std::string programDirectory(const char *argv0) {
+  std::string path = argv0 != nullptr ? argv0 : "";
+  std::string::size_type slash = path.rfind('/');
+  if (slash != std::string::npos) return path.substr(0, slash);
+  // Found through the search path: the scripts lie beside the executable.
+  std::string exe(PATH_MAX, '\0');
+  ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return "";
+  exe.resize(static_cast<size_t>(n));
+  return exe.substr(0, exe.rfind('/'));
 }

@@ -17,7 +17,7 @@ int pieceContainsNorOverlaps(const FASTA &X, const modelStruct &eModel, int seq,
   const int s = eModel.z[seq][mot];
   const int w = eModel.motifs[mot].w;
   if (s < 0) return 1;
-  if (s + w > X.length[seq] || X.noN[seq][s] < w) return 1;
+  if (s + w > X.length[seq] || s >= X.length[seq] || X.noN[seq][s] < w) return 1;
   const int e = s + w - 1;
   const int *zRow = eModel.z[seq];
   for (int k = 0; k < eModel.numOfMotifs; k++) {

@@ -35,8 +35,9 @@ double scorePieceByMotifAO(const FASTA &X, const modelStruct &eModel, int mot, i
   const int w = motif.w;
   const int s = eModel.z[seq][mot];
   if (s < 0) return 0;
+  // The end test comes first so that noN is never read past the sequence.
+  if (s + w > X.length[seq] || s >= X.length[seq]) return 0;
   if (X.noN[seq][s] < w) return 0;
-  if (s + w > X.length[seq]) return 0;
   const unsigned char *codes = X.seq[seq].data() + s;
   double product = 1.0;
   for (int j = 0; j < w; j++) product *= motif.counts[codes[j]][j];

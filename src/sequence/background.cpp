@@ -2,9 +2,9 @@
 // sequence alone (both strands when stored), contexts cut at code 4.
 #include "sequence/background.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "common/fatal.h"
 #include "driver/settings.h"
@@ -28,39 +28,44 @@ int maxPieceWithoutN(const unsigned char *seq, int pos, int order) {
 
 namespace {
 
-// probs[k][4c + b]: probability of base b after the k-base context c.
+// probs[k][4c + b]: count, then probability, of base b after the k-base
+// context c.
 using MarkovTables = std::vector<std::vector<double>>;
 
-void normalizeMM(MarkovTables &probs) {
-  for (std::vector<double> &table : probs) {
-    for (size_t c = 0; c < table.size(); c += 4) {
-      double s = table[c] + table[c + 1] + table[c + 2] + table[c + 3];
-      if (s == 0) s = 1;
-      for (int b = 0; b < 4; b++) table[c + b] /= s;
+// Adds `step` at every N-free word of 1 .. K + 1 codes of the sequence;
+// with step 0 it clears exactly the entries the counting touched.
+void countWords(MarkovTables &probs, const unsigned char *s, int n, int K, double step) {
+  for (int i = 0; i < n; i++) {
+    if (s[i] == kCodeN) continue;
+    for (int k = 0; k <= K && i + k < n; k++) {
+      long index = getIndexInt(s, i, k);
+      if (index < 0) break;  // every longer word holds the same code 4
+      if (step == 0)
+        probs[k][index] = 0;
+      else
+        probs[k][index] += step;
     }
   }
 }
 
 }  // namespace
 
+// Normalising a context divides its four counts by their sum (1 when the
+// sum is 0). Only the contexts that occur in the sequence are ever looked
+// up, so each looked-up entry is divided by its own context's sum on the
+// spot, which gives the same value bit for bit without walking all 4^(K+1)
+// entries for every sequence; the tables are then cleared the same sparse
+// way.
 std::vector<std::vector<double>> getBackground(const FASTA &X,
                                                const structForAllConstants &allCons) {
   const int K = allCons.backorder;
   MarkovTables probs(K + 1);
-  for (int k = 0; k <= K; k++) probs[k].resize(size_t{4} << (2 * k));
+  for (int k = 0; k <= K; k++) probs[k].assign(size_t{4} << (2 * k), 0.0);
   std::vector<std::vector<double>> result(X.num);
   for (int j = 0; j < X.num; j++) {
     const int n = X.length[j];
     const unsigned char *s = X.seq[j].data();
-    for (std::vector<double> &table : probs) std::fill(table.begin(), table.end(), 0.0);
-    for (int i = 0; i < n; i++) {
-      if (s[i] == kCodeN) continue;
-      for (int k = 0; k <= K && i + k < n; k++) {
-        long index = getIndexInt(s, i, k);
-        if (index >= 0) probs[k][index] += 1;
-      }
-    }
-    normalizeMM(probs);
+    countWords(probs, s, n, K, 1);
     std::vector<double> &back = result[j];
     back.resize(n);
     for (int i = 0; i < n; i++) {
@@ -68,9 +73,15 @@ std::vector<std::vector<double>> getBackground(const FASTA &X,
         back[i] = -1;
         continue;
       }
-      int start = maxPieceWithoutN(s, i, K);
-      back[i] = probs[i - start][getIndexInt(s, start, i - start)];
+      const int start = maxPieceWithoutN(s, i, K);
+      const std::vector<double> &table = probs[i - start];
+      const long index = getIndexInt(s, start, i - start);
+      const long context = index - index % 4;
+      double sum = table[context] + table[context + 1] + table[context + 2] + table[context + 3];
+      if (sum == 0) sum = 1;
+      back[i] = table[index] / sum;
     }
+    countWords(probs, s, n, K, 0);
   }
   return result;
 }

@@ -5,7 +5,9 @@
 #include "sequence/fasta.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "common/fatal.h"
@@ -14,6 +16,14 @@
 namespace {
 
 constexpr int kMaxHeader = 9999;
+// Both strands take 2L + 1 positions, which must stay an int.
+constexpr long kMaxForwardLength = (INT_MAX - 1) / 2;
+
+// Closes the file on every way out, a fatal stop caught by a harness included.
+struct FileCloser {
+  void operator()(std::FILE *fp) const { std::fclose(fp); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 unsigned char baseCode(int c) {
   switch (c) {
@@ -40,37 +50,50 @@ bool readHeaderLine(std::FILE *fp, std::string *text) {
   return true;
 }
 
+// A read error must not pass for the end of the file.
+void checkRead(std::FILE *fp, const std::string &filename) {
+  if (std::ferror(fp)) fileError(filename.c_str(), " is not readable");
+}
+
 // Counting pass: the number of records and the characters of each.
 std::vector<int> countRecords(std::FILE *fp, const std::string &filename) {
   std::vector<int> lengths;
-  bool textBeforeHeader = false;
   int c;
   while ((c = std::getc(fp)) != EOF) {
     if (c == '>') {
-      if (!readHeaderLine(fp, nullptr)) fileError(filename.c_str(), " has too long a header");
+      if (!readHeaderLine(fp, nullptr)) {
+        checkRead(fp, filename);
+        fileError(filename.c_str(), " has too long a header");
+      }
       lengths.push_back(0);
     } else if (c != '\n') {
+      // Text before the first header belongs to no record.
       if (lengths.empty())
-        textBeforeHeader = true;
-      else
-        lengths.back()++;
+        fileError(filename.c_str(), "has sequence text before its first header line");
+      if (lengths.back() == kMaxForwardLength)
+        fileError(filename.c_str(), "has a sequence too long to be stored");
+      lengths.back()++;
     }
   }
-  if (textBeforeHeader)
-    fileError(filename.c_str(), "has sequence text before its first header line");
+  checkRead(fp, filename);
   return lengths;
+}
+
+[[noreturn]] void changedWhileRead(const std::string &filename) {
+  fileError(filename.c_str(), "changed while it was being read");
 }
 
 }  // namespace
 
 FASTA readFASTA(const std::string &filename, const structForAllConstants &allCons) {
-  std::FILE *fp = std::fopen(filename.c_str(), "r");
-  if (fp == nullptr) fileError(filename.c_str(), " is not readable");
+  File file(std::fopen(filename.c_str(), "r"));
+  if (file == nullptr) fileError(filename.c_str(), " is not readable");
+  std::FILE *fp = file.get();
 
   FASTA X;
   X.revFlag = allCons.rev;
   X.maxw = allCons.maxw;
-  std::vector<int> forward = countRecords(fp, filename);
+  const std::vector<int> forward = countRecords(fp, filename);
   X.num = static_cast<int>(forward.size());
   int maxLength = 0;
   for (int L : forward) maxLength = std::max(maxLength, L);
@@ -78,6 +101,7 @@ FASTA readFASTA(const std::string &filename, const structForAllConstants &allCon
   std::fprintf(stderr, "Read %s: %d sequences, maximum sequence length %d\n", filename.c_str(),
                X.num, maxLength);
 
+  // Each sequence and header is held at its own length.
   X.length.assign(X.num, 0);
   X.nonRepLength.assign(X.num, 0);
   X.seq.resize(X.num);
@@ -92,10 +116,16 @@ FASTA readFASTA(const std::string &filename, const structForAllConstants &allCon
   while ((c = std::getc(fp)) != EOF) {
     if (c == '\n') continue;
     if (c == '>') {
-      i++;
-      if (!readHeaderLine(fp, &X.header[i])) fileError(filename.c_str(), " has too long a header");
+      if (++i >= X.num) changedWhileRead(filename);
+      if (!readHeaderLine(fp, &X.header[i])) {
+        checkRead(fp, filename);
+        fileError(filename.c_str(), " has too long a header");
+      }
       continue;
     }
+    // The counting pass fixed where every character goes; a file that grew
+    // in between must not write past it.
+    if (i < 0 || X.length[i] >= forward[i]) changedWhileRead(filename);
     unsigned char code = baseCode(c);
     X.seq[i][X.length[i]++] = code;
     if (code == kCodeN)
@@ -103,10 +133,13 @@ FASTA readFASTA(const std::string &filename, const structForAllConstants &allCon
     else
       X.nonRepLength[i]++;
   }
+  checkRead(fp, filename);
+  if (i != X.num - 1) changedWhileRead(filename);
   if (nonACGT > 0)
     std::fprintf(stderr, "Found %ld non ACGT characters in %s\n", nonACGT, filename.c_str());
-  std::fclose(fp);
+  file.reset();
 
+  X.noN.resize(X.num);
   for (int r = 0; r < X.num; r++) {
     if (X.revFlag == 1) {
       const int L = X.length[r];
@@ -116,7 +149,7 @@ FASTA readFASTA(const std::string &filename, const structForAllConstants &allCon
       X.length[r] = 2 * L + 1;
       X.nonRepLength[r] = 2 * X.nonRepLength[r] + 1;
     }
-    X.noN.emplace_back(X.length[r], 0);
+    X.noN[r].assign(X.length[r], 0);
     setMaxSequenceWithoutN(X, r);
   }
   return X;

@@ -1,0 +1,52 @@
+// One whole run on a fixed input, timed from the inside: the start-up work
+// (reading, background), the random start, the six learning phases and the
+// compaction, with the sampling phase's sweep rate, the rate of posterior
+// evaluations and the peak memory. Takes cisprog's own options.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+
+#include "common/fatal.h"
+#include "driver/settings.h"
+#include "learning/schedule.h"
+#include "model/cleanup.h"
+#include "model/init.h"
+#include "sequence/background.h"
+#include "sequence/fasta.h"
+
+int main(int argc, char **argv) {
+  installOutOfMemoryHandler();
+  structForAllConstants allCons;
+  setAllConst(allCons);
+  std::string fastafile, prefix;
+  parseOpts(argc, argv, fastafile, prefix, allCons);
+  initialChecks(allCons);
+  const int run = 1;
+
+  const auto start = std::chrono::steady_clock::now();
+  FASTA X = readFASTA(fastafile, allCons);
+  setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  unsigned int seeds = static_cast<unsigned int>(allCons.seed) * run;
+  modelStruct M = initializeRandomModel(X, allCons, seeds);
+  modelStruct learned = learnModel(X, M, nullptr, nullptr, allCons, seeds);
+  modelStruct cleanedUp = cleanUpModel(learned, allCons);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const LearnStats s = lastLearnStats();
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("input: %s (%d sequences), run %d, seed word %u\n", fastafile.c_str(), X.num, run,
+              static_cast<unsigned int>(allCons.seed) * run);
+  std::printf("wall time of the run:            %.3f s (learning %.3f s)\n", wall,
+              s.totalSeconds);
+  std::printf("sampling phase:                  %d sweeps in %.3f s, %.1f sweeps/s\n",
+              s.samplingSweeps, s.samplingSeconds,
+              s.samplingSeconds > 0 ? s.samplingSweeps / s.samplingSeconds : 0.0);
+  std::printf("posterior evaluations:           %ld, %.0f per second of learning\n",
+              s.posteriorEvaluations,
+              s.totalSeconds > 0 ? s.posteriorEvaluations / s.totalSeconds : 0.0);
+  std::printf("peak memory (resident):          %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}

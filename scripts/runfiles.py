@@ -1,0 +1,538 @@
+"""Readers for the files of a cisprog run directory, shared by the Python
+post-processing scripts: the input FASTA, settings.txt, pssm.txt, info.txt and
+the site files. Standard library only, so that every script can at least
+report what is wrong without any extra package.
+
+Every reader raises RunFileError with a one-line message; run_script() turns
+that (and a missing library) into one line on the error stream and exit 1.
+"""
+import argparse
+import math
+import os
+import re
+import sys
+
+LETTERS = "ACGT"
+COMPLEMENT = str.maketrans("ACGTacgt", "TGCAtgca")
+DEFAULT_PSEUDO = 0.1
+
+
+class RunFileError(Exception):
+    """A file of the run is missing, unreadable or not in the expected form."""
+
+
+class MissingLibrary(Exception):
+    """An optional library is not installed; the text says what to install."""
+
+
+def revcomp(text):
+    return text.translate(COMPLEMENT)[::-1]
+
+
+def describe_os_error(path, err):
+    reason = err.strerror or str(err)
+    return "cannot read %s: %s" % (path, reason)
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as fh:
+            return fh.read()
+    except OSError as err:
+        raise RunFileError(describe_os_error(path, err)) from None
+
+
+def read_lines(path):
+    """Lines split at line feeds only (the run's files never use other line ends)."""
+    data = read_bytes(path).decode("utf-8", errors="replace")
+    lines = data.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def display_text(raw):
+    """Header bytes (held one character per byte) as readable text."""
+    return raw.encode("latin-1").decode("utf-8", errors="replace")
+
+
+# --- input FASTA --------------------------------------------------------------
+
+class Record:
+    __slots__ = ("header", "seq")
+
+    def __init__(self, header, seq):
+        self.header = header  # text after ">" without the line end
+        self.seq = seq        # every character of the record, one per stored position
+
+    @property
+    def name(self):
+        words = self.header.split()
+        return words[0] if words else ""
+
+    def __len__(self):
+        return len(self.seq)
+
+
+def read_fasta(path):
+    """Records as the program stores them: a ">" outside a header starts a
+    record, the rest of that line is its header, and every other character but
+    the line feed is one sequence position (so positions in info.txt index
+    straight into Record.seq)."""
+    data = read_bytes(path).decode("latin-1")
+    records = []
+    pos = data.find(">")
+    while pos != -1:
+        eol = data.find("\n", pos + 1)
+        if eol == -1:
+            records.append(Record(display_text(data[pos + 1:]), ""))
+            break
+        nxt = data.find(">", eol + 1)
+        body = data[eol + 1:] if nxt == -1 else data[eol + 1:nxt]
+        records.append(Record(display_text(data[pos + 1:eol]), body.replace("\n", "")))
+        pos = nxt
+    return records
+
+
+def base_frequencies(records, both_strands):
+    """Letter frequencies of the input; with both strands searched the
+    reverse complement counts too, which makes A = T and C = G."""
+    counts = [0, 0, 0, 0]
+    for rec in records:
+        s = rec.seq.upper()
+        for b, letter in enumerate(LETTERS):
+            counts[b] += s.count(letter)
+    if both_strands:
+        at = counts[0] + counts[3]
+        cg = counts[1] + counts[2]
+        counts = [at, cg, cg, at]
+    total = sum(counts)
+    if total == 0:
+        return [0.25] * 4
+    return [c / total for c in counts]
+
+
+# --- settings.txt -------------------------------------------------------------
+
+_SETTING_LINES = [
+    ("Name of input file", "input_file", str),
+    ("Maximum number of regulatory programs", "max_programs", int),
+    ("Maximum number of motifs", "max_motifs", int),
+    ("Maximum number of iterations per run", "iterations", int),
+    ("Number of distinct runs", "runs", int),
+    ("Starting width of each motif", "start_width", int),
+    ("Minimum width of a motif", "min_width", int),
+    ("Maximum width of a motif", "max_width", int),
+    ("Initial probability of a motif in a sequence", "initial_motif_probability", float),
+    ("Minimum number of sites to create a motif", "min_sites", int),
+    ("Minimum number of sequences to create a regulatory program", "min_sequences", int),
+    ("Pseudocount for the PWMs", "pseudo", float),
+    ("Pseudocount for the regulatory programs", "pseudo_gamma", float),
+    ("Pseudocount for module to have a PWM", "pseudo_present", float),
+    ("Pseudocount for module to NOT have a PWM", "pseudo_absent", float),
+    ("Order of the background Markov model", "background_order", int),
+]
+_SETTING_FLAGS = [
+    ("Will print all log posteriors", "posterior_trace", True),
+    ("Will not print much", "progress_file", False),
+    ("Will print progress", "progress_file", True),
+    ("Will look on both strands", "both_strands", True),
+    ("Will look only on one strand", "both_strands", False),
+    ("Will remove motifs with low information content", "remove_low_information", True),
+    ("Will NOT remove motifs with low information content", "remove_low_information", False),
+]
+_SETTING_PATTERNS = [
+    (re.compile(r"^Likelihood must not improve for (-?\d+) iterations"), "convergence"),
+    (re.compile(r"^Will use (-?\d+) cores"), "threads"),
+    (re.compile(r"^Will use (-?\d+) as the primary seed"), "seed"),
+]
+
+
+def settings_path(run_dir):
+    """settings.txt lives in the output directory, the parent of every run directory."""
+    parent = os.path.dirname(os.path.normpath(run_dir))
+    return os.path.join(parent, "settings.txt")
+
+
+def read_settings(path):
+    settings = {}
+    for line in read_lines(path):
+        for label, key, conv in _SETTING_LINES:
+            m = re.match(re.escape(label) + r"\s*: (.*)$", line)
+            if m:
+                try:
+                    settings[key] = conv(m.group(1)) if conv is str else conv(m.group(1).strip())
+                except ValueError:
+                    raise RunFileError("%s: cannot read the value of %r" % (path, label)) from None
+                break
+        else:
+            for prefix, key, value in _SETTING_FLAGS:
+                if line.startswith(prefix):
+                    settings[key] = value
+                    break
+            for pattern, key in _SETTING_PATTERNS:
+                m = pattern.match(line)
+                if m:
+                    settings[key] = int(m.group(1))
+    return settings
+
+
+def read_settings_near(run_dir):
+    """The settings of the output directory holding run_dir, or {} when there are none."""
+    path = settings_path(run_dir)
+    if not os.path.isfile(path):
+        return {}
+    return read_settings(path)
+
+
+# --- pssm.txt -----------------------------------------------------------------
+
+class Motif:
+    def __init__(self, number, nsites, counts):
+        self.number = number        # slot number, as in the file names
+        self.nsites = nsites
+        self.counts = counts        # counts[b][j]: sites with base b in column j
+        self.consensus = ""
+        self.revconsensus = ""
+
+    @property
+    def width(self):
+        return len(self.counts[0])
+
+    @property
+    def label(self):
+        return "%02d" % self.number
+
+    @property
+    def name(self):
+        return "motif_%d" % self.number
+
+    def column_frequencies(self, pseudo):
+        """Frequencies as the program computes them, pseudocounts included."""
+        total = self.nsites + 4 * pseudo
+        return [[(self.counts[b][j] + pseudo) / total for b in range(4)]
+                for j in range(self.width)]
+
+    def information(self, pseudo):
+        """Bits per column: 2 + sum p log2 p over the column's frequencies."""
+        bits = []
+        for col in self.column_frequencies(pseudo):
+            bits.append(2.0 + sum(p * math.log2(p) for p in col if p > 0))
+        return bits
+
+
+class Program:
+    def __init__(self, number, size):
+        self.number = number
+        self.size = size
+        self.presence = {}          # motif number -> (carriers, program size, smoothed rate)
+
+
+class Pssm:
+    def __init__(self):
+        self.num_sequences = 0
+        self.num_programs = 0
+        self.num_motifs = 0
+        self.widths = []
+        self.programs = []
+        self.motifs = []
+        self.run = None
+        self.posterior = None
+
+    def motif(self, number):
+        for m in self.motifs:
+            if m.number == number:
+                return m
+        return None
+
+
+_HEAD = [
+    ("num_sequences", re.compile(r"^Number of sequences: (\d+)$")),
+    ("num_programs", re.compile(r"^Number of programs: (\d+)$")),
+    ("num_motifs", re.compile(r"^Number of motifs: (\d+)$")),
+]
+_WIDTHS = re.compile(r"^Motif widths: ((?:\d+ )*)$")
+_PROGRAM = re.compile(r"^Program (\d+): total (-?[\d.]+)$")
+_PRESENCE = re.compile(r"^ motif #(\d+): (-?[\d.]+) of (-?[\d.]+) \((\S+) posterior\)$")
+_MOTIF = re.compile(r"^Motif #(\d+)$")
+_MOTIF_SITES = re.compile(r"^total sequences (-?[\d.]+)$")
+_ROW = re.compile(r"^([ACGT])\t\[ ((?:\S+\t)*)\]$")
+_CONSENSUS = re.compile(r"^Motif #(\d+); total sequences (-?[\d.]+); (\S*) / (\S*)$")
+_POSTERIOR = re.compile(r"^Full posterior for run (-?\d+) is (\S+)$")
+
+
+def _count(text):
+    """Counts are printed with "%0.0f" or "%0.1f"; they are whole numbers."""
+    return int(round(float(text)))
+
+
+def read_pssm(path):
+    lines = read_lines(path)
+    p = Pssm()
+
+    def fail(lineno, what):
+        raise RunFileError("%s: line %d: %s" % (path, lineno + 1, what))
+
+    if len(lines) < 4:
+        raise RunFileError("%s: too short for a model summary" % path)
+    for i, (key, pattern) in enumerate(_HEAD):
+        m = pattern.match(lines[i])
+        if not m:
+            fail(i, "expected %r" % pattern.pattern.strip("^$").split(":")[0])
+        setattr(p, key, int(m.group(1)))
+    m = _WIDTHS.match(lines[3])
+    if not m:
+        fail(3, "expected 'Motif widths:'")
+    p.widths = [int(w) for w in m.group(1).split()]
+
+    i = 4
+    program = None
+    while i < len(lines):
+        line = lines[i]
+        if line == "":
+            i += 1
+            continue
+        m = _PROGRAM.match(line)
+        if m:
+            program = Program(int(m.group(1)), _count(m.group(2)))
+            p.programs.append(program)
+            i += 1
+            continue
+        m = _PRESENCE.match(line)
+        if m:
+            if program is None:
+                fail(i, "motif presence line outside a program block")
+            program.presence[int(m.group(1))] = (_count(m.group(2)), _count(m.group(3)),
+                                                 float(m.group(4)))
+            i += 1
+            continue
+        m = _MOTIF.match(line)
+        if m:
+            if i + 6 > len(lines):
+                fail(i, "count matrix cut short")
+            ms = _MOTIF_SITES.match(lines[i + 1])
+            if not ms:
+                fail(i + 1, "expected 'total sequences'")
+            counts = []
+            for b in range(4):
+                mr = _ROW.match(lines[i + 2 + b])
+                if not mr or mr.group(1) != LETTERS[b]:
+                    fail(i + 2 + b, "expected the %s row of a count matrix" % LETTERS[b])
+                try:
+                    counts.append([_count(v) for v in mr.group(2).split("\t") if v])
+                except ValueError:
+                    fail(i + 2 + b, "a count is not a number")
+            if len({len(r) for r in counts}) != 1:
+                fail(i, "rows of unequal length")
+            p.motifs.append(Motif(int(m.group(1)), _count(ms.group(1)), counts))
+            i += 6
+            continue
+        m = _CONSENSUS.match(line)
+        if m:
+            motif = p.motif(int(m.group(1)))
+            if motif is None:
+                fail(i, "consensus of a motif without a count matrix")
+            motif.consensus, motif.revconsensus = m.group(3), m.group(4)
+            i += 1
+            continue
+        m = _POSTERIOR.match(line)
+        if m:
+            p.run = int(m.group(1))
+            try:
+                p.posterior = float(m.group(2))
+            except ValueError:
+                fail(i, "the full posterior is not a number")
+            i += 1
+            continue
+        fail(i, "unexpected line %r" % line[:60])
+
+    if len(p.motifs) != p.num_motifs:
+        raise RunFileError("%s: %d motifs announced but %d count matrices found"
+                           % (path, p.num_motifs, len(p.motifs)))
+    if [m.width for m in p.motifs] != p.widths:
+        raise RunFileError("%s: the motif widths do not match the count matrices" % path)
+    return p
+
+
+# --- info.txt -----------------------------------------------------------------
+
+class Site:
+    __slots__ = ("sequence", "motif", "start", "width", "strand")
+
+    def __init__(self, sequence, motif, start, width, strand):
+        self.sequence = sequence    # 1-based sequence number
+        self.motif = motif          # motif slot number
+        self.start = start          # 0-based forward position of the leftmost base
+        self.width = width
+        self.strand = strand        # "+" or "-"
+
+    @property
+    def end(self):
+        return self.start + self.width
+
+
+class SequenceRow:
+    __slots__ = ("index", "header", "program", "sites")
+
+    def __init__(self, index, header, program, sites):
+        self.index = index
+        self.header = header
+        self.program = program
+        self.sites = sites          # motif number -> Site or None
+
+    @property
+    def name(self):
+        words = self.header.split()
+        return words[0] if words else ""
+
+
+def read_info(path, pssm):
+    """One row per sequence: number, header, program, one field per motif of
+    pssm (in its order): NA, a forward start, or "-" and the forward start of
+    a reverse-strand site. The header may itself hold tabs, so the fields are
+    counted from both ends."""
+    motifs = pssm.motifs
+    nm = len(motifs)
+    rows = []
+    for lineno, line in enumerate(read_lines(path)):
+        fields = line.split("\t")
+        if len(fields) < nm + 4 or fields[-1] != "":
+            raise RunFileError("%s: line %d: expected %d tab-separated fields"
+                               % (path, lineno + 1, nm + 3))
+        fields.pop()
+        try:
+            index = int(fields[0])
+            program = int(fields[-nm - 1])
+        except ValueError:
+            raise RunFileError("%s: line %d: sequence or program number is not a number"
+                               % (path, lineno + 1)) from None
+        if index != lineno + 1:
+            raise RunFileError("%s: line %d: numbered %d" % (path, lineno + 1, index))
+        header = "\t".join(fields[1:len(fields) - nm - 1])
+        sites = {}
+        for motif, field in zip(motifs, fields[len(fields) - nm:]):
+            if field == "NA":
+                sites[motif.number] = None
+                continue
+            strand = "-" if field.startswith("-") else "+"
+            try:
+                start = int(field.lstrip("-"))
+            except ValueError:
+                raise RunFileError("%s: line %d: site position %r is not a number"
+                                   % (path, lineno + 1, field)) from None
+            sites[motif.number] = Site(index, motif.number, start, motif.width, strand)
+        rows.append(SequenceRow(index, header, program, sites))
+    return rows
+
+
+def check_against_input(rows, records, info_path, fasta_path):
+    """The FASTA must be the run's input: same records, same headers."""
+    if len(rows) != len(records):
+        raise RunFileError("%s holds %d sequences but %s %d: is it the run's input?"
+                           % (fasta_path, len(records), info_path, len(rows)))
+    for row, rec in zip(rows, records):
+        if row.header != rec.header:
+            raise RunFileError("sequence %d is headed %r in %s but %r in %s: is it the run's input?"
+                               % (row.index, rec.header[:40], fasta_path, row.header[:40], info_path))
+        for site in row.sites.values():
+            if site is not None and site.end > len(rec):
+                raise RunFileError("a site of motif %d ends at %d, beyond sequence %d of %s"
+                                   % (site.motif, site.end, row.index, fasta_path))
+
+
+def site_text(record, site):
+    """The site as it reads on its own strand, which is how the site files hold it."""
+    window = record.seq[site.start:site.end].upper()
+    return window if site.strand == "+" else revcomp(window)
+
+
+# --- site files ---------------------------------------------------------------
+
+_SITE_FILE = re.compile(r"^sites_(\d+)\.txt$")
+
+
+def site_file(run_dir, stem, number):
+    return os.path.join(run_dir, "%s_%02d.txt" % (stem, number))
+
+
+def site_file_numbers(run_dir):
+    try:
+        names = os.listdir(run_dir)
+    except OSError as err:
+        raise RunFileError("cannot read directory %s: %s" % (run_dir, err.strerror)) from None
+    return sorted(int(m.group(1)) for m in map(_SITE_FILE.match, names) if m)
+
+
+def read_site_file(path):
+    """The sites of one motif, one per line, all of one width, letters A, C, G, T."""
+    sites = read_lines(path)
+    for lineno, s in enumerate(sites):
+        if not s or s.strip(LETTERS):
+            raise RunFileError("%s: line %d: a site holds letters other than A, C, G, T"
+                               % (path, lineno + 1))
+        if len(s) != len(sites[0]):
+            raise RunFileError("%s: line %d: sites of unequal width" % (path, lineno + 1))
+    return sites
+
+
+# --- output and the common script frame ----------------------------------------
+
+def make_dir(path):
+    try:
+        os.makedirs(path, exist_ok=True)
+    except OSError as err:
+        raise RunFileError("cannot create directory %s: %s" % (path, err.strerror)) from None
+
+
+def write_file(path, data):
+    """Writes through a temporary name, so a failed write never leaves half a file."""
+    tmp = path + ".part"
+    mode = "wb" if isinstance(data, bytes) else "w"
+    try:
+        with open(tmp, mode, **({} if mode == "wb" else {"encoding": "utf-8", "newline": "\n"})) as fh:
+            fh.write(data)
+        os.replace(tmp, path)
+    except OSError as err:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise RunFileError("cannot write %s: %s" % (path, err.strerror)) from None
+
+
+class _Parser(argparse.ArgumentParser):
+    def error(self, message):
+        self.exit(2, "%s: %s (see --help)\n" % (self.prog, message))
+
+
+def parser(prog, description, epilog=None):
+    return _Parser(prog=prog, description=description, epilog=epilog,
+                   formatter_class=argparse.RawDescriptionHelpFormatter)
+
+
+def need_matplotlib():
+    """pyplot on the file-only backend, or MissingLibrary with what to install."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt  # noqa: F401
+    except ImportError as err:
+        raise MissingLibrary("needs the Python library matplotlib, which %s cannot import (%s); "
+                             "install the Debian package python3-matplotlib and put /usr/bin first "
+                             "on PATH, or 'pip install matplotlib' for this interpreter"
+                             % (sys.executable or "python3", err)) from None
+    return plt
+
+
+def run_script(prog, main):
+    """Runs main(); every failure becomes one line on the error stream and exit 1."""
+    try:
+        main()
+    except (RunFileError, MissingLibrary) as err:
+        sys.stderr.write("%s: %s\n" % (prog, err))
+        sys.exit(1)
+    except KeyboardInterrupt:
+        sys.exit(130)
+    except Exception as err:  # a fault of the script itself: still one line
+        sys.stderr.write("%s: internal error: %s: %s\n" % (prog, type(err).__name__, err))
+        sys.exit(1)

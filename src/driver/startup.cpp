@@ -1,0 +1,41 @@
+// The start-up sequence, in the order the outputs depend on: nothing is
+// created before the options and the input have been checked, and
+// settings.txt is complete before the input is read.
+#include "driver/startup.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "common/fatal.h"
+#include "common/outfile.h"
+#include "sequence/background.h"
+
+FASTA startUp(int argc, char **argv, structForAllConstants &allCons, std::string &fastafile,
+              std::string &prefix) {
+  const char *self = argc > 0 ? argv[0] : nullptr;
+  setAllConst(allCons);
+  allCons.basepath = programDirectory(self);
+  // Printed before any option is looked at, so also ahead of a usage text.
+  std::printf("path is %s\n", allCons.basepath.c_str());
+
+  parseOpts(argc, argv, fastafile, prefix, allCons);
+  if (fastafile.empty() || prefix.empty()) printUsage(self);
+
+  std::FILE *input = std::fopen(fastafile.c_str(), "r");
+  if (input == nullptr) fileError(fastafile.c_str(), "is not readable");
+  std::fclose(input);
+
+  initialChecks(allCons);
+
+  // Nothing is overwritten: an existing directory is an error too.
+  if (mkdir(prefix.c_str(), 0777) != 0) fileError(prefix.c_str(), " directory cannot be created");
+
+  const std::string settingsPath = prefix + "settings.txt";
+  std::FILE *settings = openForWrite(settingsPath);
+  printSettings(settings, fastafile, allCons);
+  closeChecked(settings, settingsPath);
+
+  FASTA X = readFASTA(fastafile, allCons);
+  setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  return X;
+}

@@ -1,0 +1,273 @@
+// The learning schedule of one run: Gibbs sampling until the posterior stops
+// improving, then clean-up, program resampling, hill climbing, a final
+// clean-up and the exploration of smaller program counts. The best model
+// seen is kept in a preallocated copy; the working model is the chain.
+#include "learning/schedule.h"
+
+#include <chrono>
+
+#include "driver/settings.h"
+#include "model/cleanup.h"
+#include "model/init.h"
+#include "report/report.h"
+#include "sampler/clubbing.h"
+#include "sampler/posterior.h"
+#include "sampler/program_moves.h"
+#include "sampler/site_moves.h"
+#include "sampler/width_moves.h"
+
+namespace {
+
+thread_local LearnStats stats;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double posteriorOf(const FASTA &X, const modelStruct &model, const structForAllConstants &allCons) {
+  stats.posteriorEvaluations++;
+  return fullPosterior(X, model, allCons);
+}
+
+// The state one learnModel call carries between its phases.
+struct Schedule {
+  const FASTA &X;
+  modelStruct &eModel;
+  modelStruct &best;
+  std::FILE *fp1;  // posterior trace or null
+  std::FILE *fp2;  // progress file or null
+  const structForAllConstants &allCons;
+  unsigned int &seeds;
+  bool progress;   // writes to the progress file
+  double current = 0;
+  double bestSoFar = 0;
+  int initW = 0;
+
+  double score() const { return posteriorOf(X, eModel, allCons); }
+
+  // Re-scores the working model after a move that changed it and keeps it
+  // when strictly better. Returns true when it became the best.
+  bool scoreMove() {
+    current = score();
+    if (current > bestSoFar) {
+      justCopyModel(eModel, best);
+      bestSoFar = current;
+      return true;
+    }
+    return false;
+  }
+
+  // A site move of motif k in sequence i followed by its bookkeeping; the
+  // step shared by the sampling phase and the extra site sweeps.
+  bool siteMove(int k, int i) {
+    int changed = samplezAO(X, eModel, k, i, 1.0, allCons, seeds);
+    resetEmptyMotifWidth(eModel, k, allCons);
+    if (changed != 1) return false;
+    if (eModel.totMotifs[i] == 0) clubNonMotifsSeq(X, eModel, i, allCons, seeds);
+    return scoreMove();
+  }
+
+  void cleanBest() {
+    cleanUp(best, initW, allCons);
+    clubNonMotifsTogether(X, best, allCons);
+    removeSmallProgsCompletely(best, allCons.minseqs, allCons, seeds);
+    if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
+  }
+
+  // The working model restarts from the best one, whose score becomes the
+  // reference even when clean-up lowered it.
+  void restartFromBest() {
+    justCopyModel(best, eModel);
+    current = score();
+    bestSoFar = current;
+  }
+
+  void samplingPhase();
+  void extraSiteSweeps();
+  void programResampling();
+  void hillClimbing();
+  void finalCleanUp();
+  void programCountExploration(modelStruct &best1);
+};
+
+void Schedule::samplingPhase() {
+  double tempForPrinting = bestSoFar;
+  int noimprovement = 0;
+  int iter = 0;
+  while (iter < allCons.iter && noimprovement <= allCons.improve) {
+    if (fp1) std::fprintf(fp1, "%d %lf\n", iter, current);
+    if (iter % 10 == 0) {
+      for (int k = 0; k < eModel.numOfMotifs; k++) {
+        if (sampleLeftEnd(X, eModel, k, allCons, seeds) == 1 && scoreMove()) noimprovement = 0;
+        resetEmptyMotifWidth(eModel, k, allCons);
+        if (sampleRightEnd(X, eModel, k, allCons, seeds) == 1 && scoreMove()) noimprovement = 0;
+        resetEmptyMotifWidth(eModel, k, allCons);
+      }
+      clubNonMotifs(X, eModel, allCons, seeds);
+    }
+    for (int i = 0; i < eModel.numOfSequences; i++) {
+      for (int k = 0; k < eModel.numOfMotifs; k++)
+        if (siteMove(k, i)) noimprovement = 0;
+      if (sampleI(X, eModel, i, seeds) == 1 && scoreMove()) noimprovement = 0;
+    }
+    iter++;
+    if (bestSoFar > tempForPrinting) {
+      if (progress) {
+        std::fprintf(fp2, "\nIter %d: Current posterior %lf, best %lf\n", iter, current,
+                     bestSoFar);
+        std::fprintf(fp2, "\n");
+        printv(best, fp2, allCons);
+        printAllConsensus(best, fp2, allCons);
+        std::fflush(fp2);
+      }
+      tempForPrinting = bestSoFar;
+      noimprovement = 0;
+    } else {
+      noimprovement++;
+    }
+    if (progress) std::fprintf(fp2, " (%d: %lf: %d); ", iter, current, noimprovement);
+  }
+  stats.samplingSweeps = iter;
+}
+
+void Schedule::extraSiteSweeps() {
+  cleanBest();
+  restartFromBest();
+  for (int t = 0; t < allCons.improve; t++)
+    for (int i = 0; i < eModel.numOfSequences; i++)
+      for (int k = 0; k < eModel.numOfMotifs; k++) siteMove(k, i);
+}
+
+void Schedule::programResampling() {
+  restartFromBest();
+  // Fresh memberships over all slots; they replace the best model only if
+  // they come to score higher.
+  initializeRandomI(eModel, allCons, seeds);
+  computeVAVP(eModel, allCons);
+  current = score();
+  if (fp2) std::fflush(fp2);
+  for (int t = 0; t < 2 * allCons.iter; t++) {
+    if (fp1) std::fprintf(fp1, "%d %lf\n", t, current);
+    for (int i = 0; i < eModel.numOfSequences; i++)
+      if (sampleI(X, eModel, i, seeds) == 1) scoreMove();
+  }
+  if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
+}
+
+void Schedule::hillClimbing() {
+  bestSoFar = posteriorOf(X, best, allCons);
+  justCopyModel(best, eModel);
+  // change: whether the last move of the sweep that changed the model was
+  // kept; a sweep is repeated only then.
+  int change = 1;
+  if (progress) std::fprintf(fp2, "hill climbing: \n");
+  // Accepts a greedy move that raised the posterior, otherwise undoes it.
+  auto greedyStep = [&]() {
+    clubNonMotifsTogether(X, eModel, allCons);
+    current = score();
+    if (current > bestSoFar) {
+      bestSoFar = current;
+      justCopyModel(eModel, best);
+      if (progress) std::fprintf(fp2, "%lf ", current);
+      change = 1;
+      return true;
+    }
+    change = 0;
+    justCopyModel(best, eModel);
+    return false;
+  };
+  while (change == 1) {
+    change = 0;
+    for (int i = 0; i < eModel.numOfSequences; i++) {
+      for (int k = 0; k < eModel.numOfMotifs; k++)
+        if (pickBestz(X, eModel, k, i, allCons) == 1) greedyStep();
+      if (pickBestI(X, eModel, i, allCons) == 1) greedyStep();
+    }
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      // A rejected left trim leaves this motif's right end for the next sweep.
+      if (trimLeftEnd(X, eModel, k, allCons) == 1 && !greedyStep()) continue;
+      if (trimRightEnd(X, eModel, k, allCons) == 1) greedyStep();
+    }
+    if (fp1) std::fprintf(fp1, "0 %lf\n", current);
+  }
+}
+
+void Schedule::finalCleanUp() {
+  if (progress)
+    std::fprintf(fp2, "Best before cleaning: %lf\n", posteriorOf(X, best, allCons));
+  cleanBest();
+  restartFromBest();
+}
+
+void Schedule::programCountExploration(modelStruct &best1) {
+  const int inits = eModel.numOfRegProgs;
+  for (int newi = 1; newi <= inits; newi++) {
+    justCopyModel(best, eModel);
+    justCopyModel(best, best1);
+    double bestSoFar1 = score();
+    initializeRandomIspecial(eModel, allCons, seeds, newi);
+    computeVAVP(eModel, allCons);
+    current = score();
+    if (progress) {
+      std::fprintf(fp2,
+                   "*****************************posterior after randomizing for %d programs: "
+                   "%lf\n",
+                   newi, current);
+      std::fflush(fp2);
+    }
+    // A single program is only reported.
+    if (newi == 1) continue;
+    for (int t = 0; t < 2 * allCons.iter; t++) {
+      if (fp1) std::fprintf(fp1, "%d %lf\n", t, current);
+      for (int i = 0; i < eModel.numOfSequences; i++) {
+        if (sampleIlimitedProgs(X, eModel, i, newi, seeds) != 1) continue;
+        current = score();
+        if (current > bestSoFar1) {
+          justCopyModel(eModel, best1);
+          bestSoFar1 = current;
+        }
+      }
+    }
+    removeSmallProgsCompletely(best1, allCons.minseqs, allCons, seeds);
+    clubNonMotifsTogether(X, best1, allCons);
+    current = posteriorOf(X, best1, allCons);
+    if (current > bestSoFar) {
+      justCopyModel(best1, best);
+      bestSoFar = current;
+    }
+  }
+}
+
+}  // namespace
+
+modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
+                       const structForAllConstants &allCons, unsigned int &seeds) {
+  const auto start = std::chrono::steady_clock::now();
+  stats = LearnStats();
+  modelStruct best = makeACopyOfModel(eModel);
+  modelStruct best1 = makeACopyOfModel(eModel);
+  Schedule s{X, eModel, best, fp1, fp2, allCons, seeds, allCons.verbose > 0 && fp2 != nullptr};
+  s.initW = eModel.motifs.empty() ? allCons.initw : eModel.motifs[0].w;
+
+  if (s.progress) {
+    printv(eModel, fp2, allCons);
+    printAllMotifs(eModel, fp2, allCons);
+    printAllConsensus(eModel, fp2, allCons);
+  }
+  s.bestSoFar = s.score();
+  s.current = s.bestSoFar;
+  if (fp1) std::fprintf(fp1, "-1 %lf\n", s.bestSoFar);
+
+  const auto samplingStart = std::chrono::steady_clock::now();
+  s.samplingPhase();
+  stats.samplingSeconds = secondsSince(samplingStart);
+  s.extraSiteSweeps();
+  s.programResampling();
+  s.hillClimbing();
+  s.finalCleanUp();
+  s.programCountExploration(best1);
+  stats.totalSeconds = secondsSince(start);
+  return best;
+}
+
+LearnStats lastLearnStats() { return stats; }

@@ -1,0 +1,186 @@
+// The run report printers. Each printer only reads the model and writes to the
+// stream it is given; each line goes out in one call, so a line is never torn
+// even on a stream shared with other threads.
+#include "report/report.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <string>
+
+#include "driver/settings.h"
+
+namespace {
+
+void appendf(std::string &line, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+void appendf(std::string &line, const char *format, ...) {
+  char buffer[128];
+  std::va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buffer) {
+    line.append(buffer, n);
+    return;
+  }
+  // Rare: a number too long for the buffer.
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  line.append(big.data(), n);
+}
+
+bool isEmptyProgram(const modelStruct &eModel, int j, const structForAllConstants &allCons) {
+  return std::fabs(eModel.gammaCounts[j] - allCons.pseudoGamma) < 1e-5;
+}
+
+double sitesOf(const countStruct &motif, const structForAllConstants &allCons) {
+  return motif.total - 4 * allCons.pseudo;
+}
+
+// The consensus letter of one column with frequencies f[A], f[C], f[G], f[T].
+char consensusLetter(const double f[4]) {
+  static const char upper[] = "ACGT";
+  static const char lower[] = "acgt";
+  for (int b = 0; b < 4; b++)
+    if (f[b] > 0.8) return upper[b];
+  for (int b = 0; b < 4; b++)
+    if (f[b] > 0.5) return lower[b];
+  // Two-base codes in their fixed order of testing.
+  static const struct { int a, b; char letter; } pairs[] = {
+      {0, 1, 'M'}, {0, 2, 'R'}, {0, 3, 'W'}, {1, 2, 'S'}, {1, 3, 'Y'}, {2, 3, 'K'}};
+  for (const auto &pair : pairs)
+    if (f[pair.a] + f[pair.b] > 0.9) return pair.letter;
+  return 'N';
+}
+
+std::string consensus(const countStruct &motif) {
+  std::string text;
+  for (int j = 0; j < motif.w; j++) {
+    double f[4];
+    for (int b = 0; b < 4; b++) f[b] = motif.counts[b][j] / motif.total;
+    text.push_back(consensusLetter(f));
+  }
+  return text;
+}
+
+// The other strand: columns right to left, each base in its complement's place.
+std::string reverseConsensus(const countStruct &motif) {
+  std::string text;
+  for (int j = motif.w - 1; j >= 0; j--) {
+    double f[4];
+    for (int b = 0; b < 4; b++) f[b] = motif.counts[3 - b][j] / motif.total;
+    text.push_back(consensusLetter(f));
+  }
+  return text;
+}
+
+}  // namespace
+
+char DNA(int i) {
+  switch (i) {
+    case 0: return 'A';
+    case 1: return 'C';
+    case 2: return 'G';
+    case 3: return 'T';
+    default: return 'N';
+  }
+}
+
+void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons) {
+  int programs = 0;
+  for (int j = 0; j < eModel.numOfRegProgs; j++)
+    if (!isEmptyProgram(eModel, j, allCons)) programs++;
+  int motifs = 0;
+  std::string widths = "Motif widths: ";
+  for (const countStruct &motif : eModel.motifs) {
+    if (isEmptyMotif(motif, allCons)) continue;
+    motifs++;
+    appendf(widths, "%d ", motif.w);
+  }
+  widths.push_back('\n');
+
+  std::fprintf(fp, "Number of sequences: %d\n", eModel.numOfSequences);
+  std::fprintf(fp, "Number of programs: %d\n", programs);
+  std::fprintf(fp, "Number of motifs: %d\n", motifs);
+  std::fputs(widths.c_str(), fp);
+  for (int j = 0; j < eModel.numOfRegProgs; j++) {
+    if (isEmptyProgram(eModel, j, allCons)) continue;
+    std::fprintf(fp, "Program %d: total %0.0f\n", j + 1,
+                 eModel.gammaCounts[j] - allCons.pseudoGamma);
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      const double VA = eModel.VAcounts[j][k], VP = eModel.VPcounts[j][k];
+      if (!(std::fabs(VP - allCons.pseudoP) > 1e-5)) continue;
+      std::fprintf(fp, " motif #%d: %0.0f of %0.0f (%f posterior)\n", k + 1, VP - allCons.pseudoP,
+                   VA + VP - allCons.pseudoP - allCons.pseudoA, VP / (VA + VP));
+    }
+    std::fputs("\n", fp);
+  }
+}
+
+void printMotif(const countStruct &motif, std::FILE *fp, const structForAllConstants &allCons) {
+  for (int b = 0; b < 4; b++) {
+    std::string row;
+    appendf(row, "%c\t[ ", DNA(b));
+    for (int j = 0; j < motif.w; j++) appendf(row, "%0.1f\t", motif.counts[b][j] - allCons.pseudo);
+    row.append("]\n");
+    std::fputs(row.c_str(), fp);
+  }
+}
+
+void printAllMotifs(const modelStruct &eModel, std::FILE *fp,
+                    const structForAllConstants &allCons) {
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    const countStruct &motif = eModel.motifs[k];
+    if (isEmptyMotif(motif, allCons)) continue;
+    std::fprintf(fp, "Motif #%d\n", k + 1);
+    std::fprintf(fp, "total sequences %0.0f\n", sitesOf(motif, allCons));
+    printMotif(motif, fp, allCons);
+  }
+}
+
+void printConsensus(const countStruct &motif, std::FILE *fp) {
+  std::fputs(consensus(motif).c_str(), fp);
+}
+
+void printRevConsensus(const countStruct &motif, std::FILE *fp) {
+  std::fputs(reverseConsensus(motif).c_str(), fp);
+}
+
+void printAllConsensus(const modelStruct &eModel, std::FILE *fp,
+                       const structForAllConstants &allCons) {
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    const countStruct &motif = eModel.motifs[k];
+    if (isEmptyMotif(motif, allCons)) continue;
+    std::string line;
+    appendf(line, "Motif #%d; total sequences %0.0f; ", k + 1, sitesOf(motif, allCons));
+    line.append(consensus(motif)).append(" / ").append(reverseConsensus(motif)).append("\n");
+    std::fputs(line.c_str(), fp);
+  }
+}
+
+void printinfo(const FASTA &X, const modelStruct &eModel, std::FILE *fp,
+               const structForAllConstants &allCons) {
+  std::string line;
+  for (int i = 0; i < eModel.numOfSequences; i++) {
+    line.clear();
+    appendf(line, "%d\t", i + 1);
+    line.append(X.header[i].c_str());  // as "%s" prints it
+    appendf(line, "\t%d\t", eModel.I[i] + 1);
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      const countStruct &motif = eModel.motifs[k];
+      if (isEmptyMotif(motif, allCons)) continue;
+      const int z = eModel.z[i][k];
+      if (z == -1)
+        line.append("NA\t");
+      else if (X.revFlag != 1 || z < X.length[i] / 2)
+        appendf(line, "%d\t", z);
+      else  // reverse strand: forward position of the leftmost base, marked by the sign
+        appendf(line, "-%d\t", X.length[i] - z - motif.w);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), fp);
+  }
+}

@@ -1,0 +1,5 @@
+# Command-line tests of start-up, through the executable.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME cli-startup
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/startup_cli.py
+                 $<TARGET_FILE:cisprog>)

@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Whole-program tests of the runs: goldens, reproducibility over thread
+# counts, the script launches, fatal stops inside a worker, write errors and
+# recovery of a planted data set.
+#
+#   runs.sh CASE CISPROG FIXTURES [PYTHON]
+#   runs.sh regenerate CISPROG FIXTURES     rewrites the stored goldens
+set -u
+
+case_name=$1
+cisprog=$(readlink -f "$2")
+fixtures=$(readlink -f "$3")
+python=${4:-python3}
+here=$(dirname "$(readlink -f "$0")")
+
+work=$(mktemp -d /tmp/cisprog_runs_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A program directory of our own: the executable (linked) and nothing else,
+# unless a case adds stub scripts.
+make_progdir() {
+  mkdir -p "$1"
+  ln -s "$cisprog" "$1/cisprog"
+}
+
+# Options of each golden fixture; both use -v 2 so every trace is compared.
+golden_options() {
+  case $1 in
+    golden_both) echo "-t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
+    golden_forward) echo "-R -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 3 -s 8" ;;
+  esac
+}
+
+# Runs a golden fixture in $work/$1 with relative paths only, so that every
+# file (launch lines included) is the same wherever the test runs. The
+# search path holds no interpreter: the launches fail silently.
+run_golden() {
+  local name=$1 dir=$work/$1
+  mkdir -p "$dir/empty"
+  make_progdir "$dir/bin"
+  cp "$fixtures/$name/input.fa" "$dir/input.fa"
+  # shellcheck disable=SC2046
+  (cd "$dir" && PATH=$dir/empty ./bin/cisprog -f input.fa -o out $(golden_options "$name") \
+    >stdout.txt 2>stderr.txt)
+  echo $? >"$dir/status.txt"
+}
+
+check_golden() {
+  local name=$1
+  run_golden "$name"
+  local dir=$work/$name expected=$fixtures/$name/expected
+  [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
+  [ -s "$dir/stderr.txt" ] && fail "$name: unexpected error output: $(cat "$dir/stderr.txt")"
+  cmp "$dir/stdout.txt" "$expected/stdout.txt" || fail "$name: standard output differs"
+  diff -r "$dir/out" "$expected/out" >"$work/diff.txt" || {
+    head -40 "$work/diff.txt" >&2
+    fail "$name: output directory differs from the stored copy"
+  }
+}
+
+regenerate() {
+  for name in golden_both golden_forward; do
+    run_golden "$name"
+    local dir=$work/$name expected=$fixtures/$name/expected
+    [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
+    rm -rf "$expected"
+    mkdir -p "$expected"
+    cp "$dir/stdout.txt" "$expected/stdout.txt"
+    cp -r "$dir/out" "$expected/out"
+    echo "rewrote $expected"
+  done
+}
+
+# The directory of run $2 under output directory $1, bestSolution included.
+run_dir() {
+  grep -l "^Full posterior for run $2 is " "$1"/*/pssm.txt | head -1 | xargs dirname
+}
+
+# The same runs on one thread and on three give identical run directories.
+reproducible() {
+  local input=$fixtures/golden_both/input.fa
+  local opts="-t 3 -i 20 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 -a 5"
+  mkdir -p "$work/empty"
+  # The same relative output name in both, as the launch lines show it.
+  for n in 1 3; do
+    mkdir "$work/n$n"
+    (cd "$work/n$n" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts -n $n \
+      >"$work/stdout$n.txt") || fail "-n $n: exit status $?"
+  done
+  grep -q '^Will use 3 cores$' "$work/n3/out/settings.txt" || fail "-n 3 did not use 3 threads"
+  [ -d "$work/n1/out/bestSolution" ] || fail "no bestSolution"
+  # Runs are matched by the number in their pssm.txt: with equal posteriors
+  # the best title goes to whichever run was recorded first.
+  local k
+  for k in 0 1 2; do
+    diff -r "$(run_dir "$work/n1/out" $k)" "$(run_dir "$work/n3/out" $k)" >/dev/null ||
+      fail "run $k differs between -n 1 and -n 3"
+  done
+  [ "$(ls "$work/n1/out" | wc -l)" = 4 ] || fail "expected settings.txt and three run directories"
+  for p in 0 1 2; do
+    grep -q "^Thread $p: $p to $((p + 1))\$" "$work/stdout3.txt" || fail "no Thread $p line"
+    grep -q "^In main: thread $p has completed\$" "$work/stdout3.txt" || fail "no join line $p"
+  done
+  grep -q '^globalbest is .* at run [0-2]$' "$work/stdout3.txt" || fail "no globalbest line"
+  grep -q "^Output is in out//bestSolution\$" "$work/stdout3.txt" || fail "no final message"
+  # Each run's seed word is the primary seed times the run number.
+  PATH=$work/empty "$cisprog" -f "$input" -o "$work/a3" -t 3 -n 2 -i 2 -c 1 -r 3 -m 3 -S 5 \
+    -C 4 -v 0 -a 3 >"$work/a3.txt" || fail "-a 3: exit status $?"
+  grep -q '^run 2, seed 6$' "$work/a3.txt" || fail "-a 3 did not print run 2, seed 6"
+  grep -q '^run 0, seed 0$' "$work/a3.txt" || fail "-a 3 did not print run 0, seed 0"
+  [ -e "$work/a3/bestSolution/progress.txt" ] && fail "-v 0 wrote a progress file"
+  [ -s "$work/a3/bestSolution/info.txt" ] || fail "-v 0 wrote no info.txt"
+}
+
+# Stub interpreters that record their name and then run the script with sh;
+# stub scripts that record their name and arguments, one per line.
+make_stubs() {
+  local prog=$1 bin=$2
+  shift 2
+  mkdir -p "$bin"
+  for interp in "$@"; do
+    printf '#!/bin/sh\necho "interpreter %s" >>"$LAUNCH_LOG"\nexec /bin/sh "$@"\n' "$interp" \
+      >"$bin/$interp"
+    chmod +x "$bin/$interp"
+  done
+  for script in drawSiteLogos.py summariseRun.py plotRun.r exportRunData.py; do
+    printf '%s\n' '{ echo "script ${0##*/}"; for a in "$@"; do echo "arg $a"; done; } >>"$LAUNCH_LOG"' \
+      'exit 3' >"$prog/$script"
+  done
+}
+
+expected_launches() {
+  local py=$1 prog=$2 out=$3 input=$4 run D
+  for run in $(seq 0 $(($5 - 1))); do
+    D=$out/run$run
+    printf 'interpreter %s\nscript drawSiteLogos.py\narg %s\narg %s\n' "$py" "$D" "$D"
+    printf 'interpreter %s\nscript summariseRun.py\narg %s\narg %s\narg %s\narg %s\n' \
+      "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
+    printf 'interpreter Rscript\nscript plotRun.r\narg %s\n' "$D"
+    printf 'interpreter %s\nscript exportRunData.py\narg %s\narg %s\narg %s\n' \
+      "$py" "$D" "$input" "$prog"
+  done
+}
+
+launches() {
+  local input=$fixtures/golden_both/input.fa prog=$work/prog
+  make_progdir "$prog"
+  make_stubs "$prog" "$work/bin3" python3 python Rscript
+  make_stubs "$prog" "$work/bin2" python Rscript
+  mkdir -p "$work/empty"
+  local opts="-i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -n 1"
+
+  # python3 preferred; every script once per run, in order, exact arguments.
+  LAUNCH_LOG=$work/log3 PATH=$work/bin3 "$prog/cisprog" -f "$input" -o "$work/out3" -t 2 $opts \
+    >/dev/null || fail "exit status $? with stub scripts"
+  expected_launches python3 "$prog" "$work/out3/" "$input" 2 >"$work/want3"
+  diff "$work/want3" "$work/log3" || fail "launches with python3 differ"
+  # The progress file names the interpreter used, the script and the arguments.
+  local D=$work/out3//run1
+  grep -qxF "python3 $prog/summariseRun.py $input $D/info.txt $D/pssm.txt $D" \
+    "$work"/out3/*/progress.txt || fail "no launch line for summariseRun.py in the progress file"
+
+  # Without python3 on the search path, python is used.
+  LAUNCH_LOG=$work/log2 PATH=$work/bin2 "$prog/cisprog" -f "$input" -o "$work/out2" -t 1 $opts \
+    >/dev/null || fail "exit status $? with python only"
+  expected_launches python "$prog" "$work/out2/" "$input" 1 >"$work/want2"
+  diff "$work/want2" "$work/log2" || fail "launches with python differ"
+  grep -q "^python $prog/drawSiteLogos.py " "$work/out2/bestSolution/progress.txt" ||
+    fail "launch line does not name python"
+
+  # No interpreter at all: the launches fail silently and the runs complete.
+  LAUNCH_LOG=$work/log0 PATH=$work/empty "$prog/cisprog" -f "$input" -o "$work/out0" -t 2 $opts \
+    >/dev/null || fail "exit status $? without interpreters"
+  [ -e "$work/log0" ] && fail "a script ran without an interpreter"
+  [ -s "$work/out0/bestSolution/pssm.txt" ] || fail "no bestSolution without interpreters"
+  [ "$(ls -d "$work"/out0/run* | wc -l)" = 1 ] || fail "expected one run directory besides the best"
+}
+
+# A fatal stop inside a worker: the last script of run 0 puts a plain file
+# where run 1's directory goes, so run 1 cannot create its files.
+worker_failure() {
+  local input=$fixtures/golden_both/input.fa prog=$work/prog
+  make_progdir "$prog"
+  make_stubs "$prog" "$work/bin" python3 Rscript
+  printf '%s\n' 'case $1 in *run0) : >"$1/../run1" ;; esac' >"$prog/exportRunData.py"
+  LAUNCH_LOG=$work/log PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/out" -t 4 -n 2 \
+    -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 >"$work/stdout.txt" 2>"$work/stderr.txt"
+  local status=$?
+  [ $status = 1 ] || fail "exit status $status, expected 1"
+  grep -qxF "$work/out//run1/progress.txt is not writable." "$work/stderr.txt" ||
+    fail "no 'is not writable' message: $(cat "$work/stderr.txt")"
+  grep -q '^Full posterior for run 0 is ' "$work/out/run0/pssm.txt" || fail "run0 incomplete"
+  [ -s "$work/out/run0/info.txt" ] || fail "run0 lost info.txt"
+  [ -e "$work/out/bestSolution" ] && fail "bestSolution made after a fatal stop"
+  true
+}
+
+# A full disk (a file-size limit, with the signal ignored so that writes
+# fail) is a fatal stop, never a truncated report behind a success.
+write_error() {
+  mkdir -p "$work/empty"
+  cp "$fixtures/golden_both/input.fa" "$work/input.fa"
+  # settings.txt (about 1 KiB with a short input name) fits under 2 KiB; the
+  # posterior trace of 60 iterations does not.
+  (cd "$work" && PATH=$work/empty "$BASH" -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh \
+    "$cisprog" -f input.fa -o out -t 1 -i 60 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 \
+    >/dev/null 2>"$work/stderr.txt")
+  local status=$?
+  [ $status = 1 ] || fail "exit status $status, expected 1"
+  grep -q '^out//run0/[a-z]*\.txt is not writable\.$' "$work/stderr.txt" ||
+    fail "no message: $(cat "$work/stderr.txt")"
+  [ -e "$work/out/bestSolution" ] && fail "bestSolution made after a write error"
+  true
+}
+
+# The sampler as a whole: a planted data set is recovered, motifs and programs.
+recovery() {
+  local dir=$fixtures/recovery
+  mkdir -p "$work/empty"
+  PATH=$work/empty "$cisprog" -f "$dir/input.fa" -o "$work/out" $(cat "$dir/options.txt") \
+    >/dev/null || fail "exit status $?"
+  "$python" "$here/check_recovery.py" "$dir/truth.tsv" "$work/out/bestSolution/info.txt" ||
+    fail "planted motifs or programs not recovered"
+}
+
+case $case_name in
+  golden_both | golden_forward) check_golden "$case_name" ;;
+  regenerate) regenerate ;;
+  reproducible | launches | worker_failure | write_error | recovery) $case_name ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Start-up through the executable: each case compares the standard output,
+the error stream, the exit status and settings.txt exactly.
+
+Most cases read stop.fa, whose text before the first header stops the
+reader right after settings.txt is written: what they check is complete
+output, whatever the runs later print.
+
+usage: startup_cli.py PATH_TO_CISPROG [CASE_NAME ...]
+"""
+import difflib
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+EXE = os.path.abspath(sys.argv[1])
+BIN = os.path.dirname(EXE)
+ONLY = set(sys.argv[2:])
+
+
+def short_usage(a):
+    return (f"usage: {a}  [options]  \n"
+            "       -f inputFastaFile (compulsory)\n"
+            "       -o outputDir (will create it, compulsory)\n"
+            "       -h (to print full set of options)\n")
+
+
+def full_usage(a):
+    return (
+        f"usage: {a}  [options]  \n"
+        "       -f input fasta file (compulsory)\n"
+        "       -o output directory (will create it, compulsory)\n\n"
+        "Change these if you think you have more than default modules/motifs in your data:\n"
+        "       -r maximum number of regulatory programs/modules (default: 15)\n"
+        "       -m maximum number of motifs (default: 30)\n\n"
+        "Change these if you want a quick (& dirty) or slow (& better) solution:\n"
+        "       -i maximum number of iterations per run (default: 5000)\n"
+        "       -t number of distinct runs (default: 10)\n"
+        "       -n number of processors (cores) to use (default: 2)\n"
+        "       -v 0,1,2 (verbosity: 0 to print little, 1 for progress, which is the default, "
+        "and 2 for that and log likelihoods at each iteration -- can create large files)\n\n"
+        "Change these if you want to change the initialization/hyperparameters of the model:\n"
+        "       -a random seed (default: 1)\n"
+        "       -s starting width of each motif (default: 12)\n"
+        "       -p pseudocount for the PWMs (default: 0.100000)\n"
+        "       -g pseudocount for the modules (default: 1.000000)\n"
+        "       -Y pseudocount for a modules to have a PWM (default: 0.100000)\n"
+        "       -N pseudocount for a modules to NOT have a PWM (default: 0.100000)\n\n"
+        "Change these only if you read the paper carefully and you know what you are doing:\n"
+        "       -w minimum width of a motif (default: 6)\n"
+        "       -W maximum width of a motif (default: 200)\n"
+        "       -S minimum number of sites to create a motif (default: 20)\n"
+        "       -C minimum number of sequences in a regulatory program/module (default: 20)\n"
+        "       -e (if low information sequence signatures to be removed; default is to keep all)\n"
+        "       -R (if motifs should be searched for on a same strand; default: allow reverse "
+        "complements)\n"
+        "       -b order of the Markov model for the background sequences (default: 2)\n")
+
+
+DEFAULTS = dict(fasta="stop.fa", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
+                zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
+                pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
+                improve=500, threads=2, seed=1, entropy=0)
+
+
+def settings(**changes):
+    s = dict(DEFAULTS, **changes)
+    lines = [
+        f"Name of input file: {s['fasta']}",
+        f"Maximum number of regulatory programs: {s['r']}",
+        f"Maximum number of motifs: {s['m']}",
+        f"Maximum number of iterations per run: {s['iter']}",
+        f"Number of distinct runs: {s['trials']}",
+        f"Starting width of each motif : {s['initw']}",
+        f"Minimum width of a motif: {s['minw']}",
+        f"Maximum width of a motif: {s['maxw']}",
+        f"Initial probability of a motif in a sequence: {s['zprob']}",
+    ]
+    if s["verbose"] == 2:
+        lines.append("Will print all log posteriors in a file called posteriors in each run "
+                     "directory  (caution: may create huge files)")
+    if s["verbose"] == 0:
+        lines.append("Will not print much")
+    if s["verbose"] > 0:
+        lines.append("Will print progress in a file called progress in each run directory ")
+    lines.append("Will look on both strands" if s["rev"] == 1 else "Will look only on one strand")
+    lines += [
+        f"Minimum number of sites to create a motif: {s['minsites']}",
+        f"Minimum number of sequences to create a regulatory program: {s['minseqs']}",
+        f"Pseudocount for the PWMs: {s['pseudo']}",
+        f"Pseudocount for the regulatory programs: {s['pseudoGamma']}",
+        f"Pseudocount for module to have a PWM: {s['pseudoP']}",
+        f"Pseudocount for module to NOT have a PWM: {s['pseudoA']}",
+        f"Order of the background Markov model: {s['backorder']}",
+        f"Likelihood must not improve for {s['improve']} iterations (convergence criterion)",
+        f"Will use {s['threads']} cores",
+        f"Will use {s['seed']} as the primary seed for the random number generator",
+        "Will remove motifs with low information content" if s["entropy"] == 1
+        else "Will NOT remove motifs with low information content",
+    ]
+    return "".join(line + "\n" for line in lines)
+
+
+PATH_LINE = f"path is {BIN}\n"
+STOP = "stop.fa has sequence text before its first header line.\n"
+NOTHING = None  # no output directory may exist
+
+CASES = []
+
+
+def case(name, args, status, stdout, stderr, settings_text, prefix_only=False, **extra):
+    CASES.append(dict(name=name, args=args, status=status, stdout=stdout, stderr=stderr,
+                      settings=settings_text, prefix_only=prefix_only, **extra))
+
+
+def usage_case(name, args, before=""):
+    case(name, args, 2, PATH_LINE, before + short_usage(EXE), NOTHING)
+
+
+def stopped(name, options, warnings="", **changes):
+    """Options accepted or rejected, then settings.txt, then the reader's stop."""
+    case(name, options + ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE, warnings + STOP,
+         settings(**changes))
+
+
+# Usage texts: status 2 for the short one, 0 for -h; nothing is created.
+usage_case("no-arguments", [])
+usage_case("no-output", ["-f", "stop.fa"])
+usage_case("no-input", ["-o", "out"])
+usage_case("empty-input-name", ["-f", "", "-o", "out"])
+for letter in "MPxy":
+    usage_case(f"meaningless-{letter}", ["-f", "stop.fa", f"-{letter}", "3", "-o", "out"])
+usage_case("unknown-option", ["-q", "-f", "stop.fa", "-o", "out"],
+           f"{EXE}: invalid option -- 'q'\n")
+usage_case("missing-argument", ["-f", "stop.fa", "-o"],
+           f"{EXE}: option requires an argument -- 'o'\n")
+case("full-usage", ["-h"], 0, PATH_LINE, full_usage(EXE), NOTHING)
+# Options before -h apply (their warnings appear); those after it are not read.
+case("full-usage-after-warning", ["-r", "0", "-h", "-m", "0", "-q"], 0, PATH_LINE,
+     "Number of regulatory programs 0 not allowed, using default of 15\n" + full_usage(EXE),
+     NOTHING)
+
+# Accepted and rejected values, compared with the values current at the time.
+stopped("defaults", [])
+stopped("widths-outside-range", ["-W", "300", "-w", "4"],
+        "Maximum width 300 not allowed, using default of 200\n"
+        "Minimum width 4 not allowed, using default of 6\n")
+stopped("max-width-below-start", ["-W", "10"], maxw=10, initw=8)
+stopped("start-then-min-width", ["-s", "8", "-w", "10"], minw=10, initw=105)
+stopped("widths-cannot-cross", ["-W", "10", "-w", "11", "-s", "11", "-W", "5"],
+        "Minimum width 11 not allowed, using default of 6\n"
+        "Starting width 11 not allowed, using default of 12\n"
+        "Maximum width 5 not allowed, using default of 10\n", maxw=10, initw=8)
+stopped("current-value-in-message", ["-r", "5", "-r", "0"],
+        "Number of regulatory programs 0 not allowed, using default of 5\n", r=5)
+stopped("counts-rejected", ["-m", "0", "-t", "-1", "-i", "-1", "-r", "abc"],
+        "Number of motifs 0 not allowed, using default of 30\n"
+        "Number of runs -1 not allowed, using default of 10\n"
+        "Number of iterations -1 not allowed, using default of 5000\n"
+        "Number of regulatory programs 0 not allowed, using default of 15\n")
+stopped("counts-accepted", ["-m", "3", "-i", "0", "-r", " 7x"], m=3, iter=0, r=7)
+stopped("threads-cut-to-runs", ["-t", "3", "-n", "8"], trials=3, threads=3)
+stopped("threads-zero", ["-n", "0"],
+        "Number of processors should be at least 1, setting it to 1\n", threads=1)
+stopped("threads-negative", ["-n", "-2"],
+        "Number of processors should be at least 1, setting it to 1\n", threads=1)
+stopped("verbose-other-is-one", ["-v", "2", "-v", "7"], verbose=1)
+stopped("verbose-two", ["-v", "2"], verbose=2)
+stopped("verbose-zero", ["-v", "0"], verbose=0)
+stopped("background-order-range", ["-b", "-1", "-b", "13", "-b", "0", "-b", "12"],
+        "Order of the background Markov model -1 not allowed, using default of 2\n"
+        "Order of the background Markov model 13 not allowed, using default of 2\n",
+        backorder=12)
+stopped("free-values", ["-R", "-e", "-a", "-7", "-p", "0.5", "-g", "2", "-Y", "0.25",
+                        "-N", "1e-3", "-S", "5", "-C", "3", "-c", "50", "-z", "abc"],
+        rev=0, entropy=1, seed=-7, pseudo="0.500000", pseudoGamma="2.000000",
+        pseudoP="0.250000", pseudoA="0.001000", minsites=5, minseqs=3, improve=50,
+        zprob="0.000000")
+
+# Files and directories.
+case("input-not-readable", ["-f", "missing.fa", "-o", "out"], 1, PATH_LINE,
+     "missing.fa is not readable.\n", NOTHING)
+case("output-exists", ["-f", "stop.fa", "-o", "existing"], 1, PATH_LINE,
+     "existing/  directory cannot be created.\n", NOTHING)
+case("output-exists-slash", ["-f", "stop.fa", "-o", "existing/"], 1, PATH_LINE,
+     "existing//  directory cannot be created.\n", NOTHING)
+case("output-parent-missing", ["-f", "stop.fa", "-o", "no/such"], 1, PATH_LINE,
+     "no/such/  directory cannot be created.\n", NOTHING)
+case("output-with-slash", ["-f", "stop.fa", "-o", "out/"], 1, PATH_LINE, STOP, settings())
+case("settings-not-writable", ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE,
+     "out/settings.txt is not writable.\n", "", file_limit=True)
+# Malformed inputs stop after settings.txt with a message naming the file.
+case("input-ends-after-gt", ["-f", "gt.fa", "-o", "out"], 1, PATH_LINE,
+     "gt.fa  has too long a header.\n", settings(fasta="gt.fa"))
+case("input-header-too-long", ["-f", "long.fa", "-o", "out"], 1, PATH_LINE,
+     "long.fa  has too long a header.\n", settings(fasta="long.fa"))
+case("input-is-directory", ["-f", "existing", "-o", "out"], 1, PATH_LINE,
+     "existing  is not readable.\n", settings(fasta="existing"))
+
+# A good input: start-up completes. Later output is not start-up's, so only
+# the beginning of each stream is compared.
+case("reads-input", ["-f", "good.fa", "-o", "out", "-t", "1", "-n", "4", "-i", "0", "-v", "0"],
+     0, PATH_LINE,
+     "Read good.fa: 2 sequences, maximum sequence length 20\n"
+     "Found 1 non ACGT characters in good.fa\n",
+     settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0), prefix_only=True)
+
+# The program directory follows the invocation path.
+case("found-on-search-path", [], 2, f"path is {os.path.realpath(BIN)}\n",
+     short_usage("cisprog"), NOTHING, argv0="cisprog")
+case("relative-invocation", [], 2, "path is .\n", short_usage("./cisprog"), NOTHING,
+     argv0="./cisprog", cwd=BIN)
+
+
+def prepare(work):
+    with open(os.path.join(work, "stop.fa"), "w") as f:
+        f.write("ACGT\n>a\nACGT\n")
+    with open(os.path.join(work, "good.fa"), "w") as f:
+        f.write(">one\nACGTACGN\n>two\nacgtacgtac\n")
+    with open(os.path.join(work, "gt.fa"), "w") as f:
+        f.write(">a\nACGT\n>")
+    with open(os.path.join(work, "long.fa"), "w") as f:
+        f.write(">" + "h" * 10000 + "\nACGT\n")
+    os.mkdir(os.path.join(work, "existing"))
+
+
+def limit_file_size():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+
+def diff(label, want, got):
+    lines = difflib.unified_diff(want.splitlines(True), got.splitlines(True),
+                                 f"expected {label}", f"actual {label}")
+    return "".join(lines) or f"{label}: expected {want!r}, got {got!r}\n"
+
+
+def run_case(c):
+    work = tempfile.mkdtemp(prefix="cisprog_cli_")
+    try:
+        prepare(work)
+        env = dict(os.environ, LC_ALL="C")
+        argv0 = c.get("argv0", EXE)
+        if argv0 == "cisprog":
+            env["PATH"] = BIN + os.pathsep + env.get("PATH", "")
+        proc = subprocess.run([argv0] + c["args"], executable=EXE, cwd=c.get("cwd", work),
+                              env=env, capture_output=True, timeout=120,
+                              preexec_fn=limit_file_size if c.get("file_limit") else None)
+        out = proc.stdout.decode("latin-1")
+        err = proc.stderr.decode("latin-1")
+        problems = []
+        if proc.returncode != c["status"]:
+            problems.append(f"exit status: expected {c['status']}, got {proc.returncode}\n")
+        for label, want, got in (("stdout", c["stdout"], out), ("stderr", c["stderr"], err)):
+            if got[:len(want)] != want if c["prefix_only"] else got != want:
+                problems.append(diff(label, want, got))
+        out_dir = os.path.join(work, "out")
+        if c["settings"] is NOTHING:
+            if os.path.exists(out_dir):
+                problems.append("the output directory was created\n")
+        else:
+            path = os.path.join(out_dir, "settings.txt")
+            if not os.path.isfile(path):
+                problems.append("settings.txt is missing\n")
+            else:
+                with open(path, encoding="latin-1") as f:
+                    got = f.read()
+                if got != c["settings"]:
+                    problems.append(diff("settings.txt", c["settings"], got))
+        return problems
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    passed = failed = 0
+    for c in CASES:
+        if ONLY and c["name"] not in ONLY:
+            continue
+        problems = run_case(c)
+        if problems:
+            failed += 1
+            print(f"FAIL {c['name']}: {' '.join(c['args'])}")
+            for p in problems:
+                print("    " + p.rstrip("\n").replace("\n", "\n    "))
+        else:
+            passed += 1
+            print(f"ok   {c['name']}")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

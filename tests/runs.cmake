@@ -1,0 +1,15 @@
+# Whole-program tests of the runs through the executable (tests/cli/runs.sh).
+find_package(Python3 COMPONENTS Interpreter)
+set(RUNS_SH ${CMAKE_CURRENT_SOURCE_DIR}/cli/runs.sh)
+set(RUNS_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+set(RUNS_CASES golden_both golden_forward reproducible launches worker_failure write_error)
+if(Python3_Interpreter_FOUND)
+  list(APPEND RUNS_CASES recovery)
+endif()
+foreach(case ${RUNS_CASES})
+  add_test(NAME runs/${case}
+           COMMAND bash ${RUNS_SH} ${case} $<TARGET_FILE:cisprog> ${RUNS_FIXTURES}
+                   ${Python3_EXECUTABLE})
+endforeach()
+# The cases with several worker threads, run again under ThreadSanitizer.
+set_tests_properties(runs/reproducible runs/worker_failure PROPERTIES LABELS threaded)

@@ -1,0 +1,459 @@
+#!/usr/bin/env python3
+"""Runs the post-processing scripts on stored run directories and checks what
+they write.
+
+usage: check_scripts.py SCRIPTDIR FIXTUREDIR GROUP
+
+GROUP is one of exports, logos, summary, plots, failures. A group whose tools
+are missing exits 77 (skipped), except under CI=true, where it fails.
+"""
+import html
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+SCRIPTS = FIXTURES = None
+COMP = str.maketrans("ACGT", "TGCA")
+
+
+def revcomp(s):
+    return s.upper().translate(COMP)[::-1]
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def missing_tools(group):
+    need = {
+        "exports": ["Bio"],
+        "logos": ["matplotlib"],
+        "summary": ["matplotlib", "chromium"],
+        "plots": ["Rscript"],
+        "failures": ["matplotlib", "Rscript"],
+    }[group]
+    missing = []
+    for tool in need:
+        if tool in ("Rscript", "chromium"):
+            found = shutil.which("Rscript") if tool == "Rscript" else find_chromium()
+        else:
+            try:
+                __import__(tool)
+                found = True
+            except ImportError:
+                found = False
+        if not found:
+            missing.append(tool)
+    return missing
+
+
+# --- independent readers of the run files (kept apart from the scripts' own) ---
+
+def pssm_counts(path):
+    """{motif number: (nsites, [[A row], [C row], [G row], [T row]])}"""
+    text = open(path).read()
+    out = {}
+    for m in re.finditer(r"^Motif #(\d+)\ntotal sequences (\d+)\n((?:[ACGT]\t\[ .*\]\n){4})", text, re.M):
+        rows = [[int(float(v)) for v in line.split("[ ")[1].rstrip("]").split()]
+                for line in m.group(3).splitlines()]
+        out[int(m.group(1))] = (int(m.group(2)), rows)
+    return out
+
+
+def info_sites(path, motif_numbers):
+    """[(sequence, header, program, {motif: (start, strand) or None})]"""
+    rows = []
+    for line in open(path, newline="\n").read().split("\n")[:-1]:
+        f = line.split("\t")[:-1]
+        n = len(motif_numbers)
+        sites = {}
+        for k, field in zip(motif_numbers, f[len(f) - n:]):
+            sites[k] = None if field == "NA" else (int(field.lstrip("-")), "-" if field[0] == "-" else "+")
+        rows.append((int(f[0]), "\t".join(f[1:len(f) - n - 1]), int(f[len(f) - n - 1]), sites))
+    return rows
+
+
+def fasta_records(path):
+    from Bio import SeqIO
+    return [(r.description, str(r.seq)) for r in SeqIO.parse(path, "fasta")]
+
+
+def png_size(path):
+    data = open(path, "rb").read(32)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    assert data[12:16] == b"IHDR", path
+    return struct.unpack(">II", data[16:24])
+
+
+class RunCase(unittest.TestCase):
+    """Copies a stored run into a fresh directory and runs scripts there, as
+    the program does: from the directory where it was started, with the run
+    directory written the program's way (prefix, "/", "run2")."""
+
+    fixture = "run_small"
+    fasta = "input.fa"
+    rundir = "out//run2"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="cisprog-scripts-")
+        cls.root = os.path.join(cls.tmp, "w")
+        shutil.copytree(os.path.join(FIXTURES, cls.fixture), cls.root)
+        cls.d = os.path.join(cls.root, cls.rundir)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @classmethod
+    def script(cls, name, *args, env=None):
+        path = os.path.join(SCRIPTS, name)
+        cmd = (["Rscript", path] if name.endswith(".r") else [sys.executable, path]) + list(args)
+        return subprocess.run(cmd, cwd=cls.root, capture_output=True, text=True, timeout=120,
+                              env=env)
+
+    @classmethod
+    def ok(cls, name, *args):
+        r = cls.script(name, *args)
+        if r.returncode != 0:
+            raise AssertionError("%s failed (%d): %s" % (name, r.returncode, r.stderr))
+        return r
+
+    def path(self, *names):
+        return os.path.join(self.d, *names)
+
+
+class Exports(RunCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+        cls.counts = pssm_counts(os.path.join(cls.d, "pssm.txt"))
+
+    def assertCounts(self, motifs, ids):
+        self.assertEqual(ids, ["motif_1", "motif_3"])
+        for m, k in zip(motifs, (1, 3)):
+            nsites, rows = self.counts[k]
+            for letter, row in zip("ACGT", rows):
+                self.assertEqual([int(round(v)) for v in m.counts[letter]], row, (k, letter))
+
+    def test_matrices_parse_into_the_counts_of_pssm(self):
+        from Bio import motifs
+        for fmt, name, ident in (("minimal", "motifs.meme", lambda m: m.name),
+                                 ("jaspar", "motifs.jaspar", lambda m: m.matrix_id),
+                                 ("transfac", "motifs.transfac", lambda m: m["ID"])):
+            with self.subTest(fmt), open(self.path(name)) as fh:
+                found = list(motifs.parse(fh, fmt))
+                self.assertCounts(found, [ident(m) for m in found])
+
+    def test_meme_background_is_the_inputs_both_strands(self):
+        from Bio import motifs
+        seq = "".join(s for _, s in fasta_records(os.path.join(self.root, self.fasta))).upper()
+        n = {b: seq.count(b) for b in "ACGT"}
+        at, cg = n["A"] + n["T"], n["C"] + n["G"]
+        with open(self.path("motifs.meme")) as fh:
+            record = motifs.parse(fh, "minimal")
+        want = {"A": at, "C": cg, "G": cg, "T": at}
+        for b in "ACGT":
+            self.assertAlmostEqual(record.background[b], want[b] / (2 * (at + cg)), places=5)
+        self.assertEqual([m.num_occurrences for m in record], [7, 6])
+        self.assertIn("strands: + -", open(self.path("motifs.meme")).read())
+
+    def test_bed_agrees_with_info_and_the_site_files(self):
+        records = fasta_records(os.path.join(self.root, self.fasta))
+        widths = {k: len(rows[0]) for k, (_, rows) in self.counts.items()}
+        want = set()
+        texts = {1: [], 3: []}
+        for seq, header, _, sites in info_sites(self.path("info.txt"), [1, 3]):
+            name = header.split()[0] if header.split() else "seq%d" % seq
+            for k, site in sites.items():
+                if site:
+                    start, strand = site
+                    want.add((name, start, start + widths[k], "motif_%d" % k, strand))
+                    window = records[seq - 1][1][start:start + widths[k]]
+                    texts[k].append(window.upper() if strand == "+" else revcomp(window))
+        got = set()
+        for line in open(self.path("sites.bed")):
+            chrom, start, end, name, score, strand = line.rstrip("\n").split("\t")
+            self.assertTrue(0 <= int(score) <= 1000)
+            got.add((chrom, int(start), int(end), name, strand))
+        self.assertEqual(got, want)
+        # "-0" is a reverse site whose leftmost forward base is position 0.
+        self.assertIn(("chr3R:5501-5548", 0, 8, "motif_1", "-"), got)
+        for k in (1, 3):
+            with open(self.path("sites_%02d.txt" % k)) as fh:
+                self.assertEqual(fh.read().split(), texts[k])
+
+    def test_run_json_holds_programs_motifs_and_sites(self):
+        doc = json.load(open(self.path("run.json")))
+        rows = info_sites(self.path("info.txt"), [1, 3])
+        members = {p["program"]: p["members"] for p in doc["programs"]}
+        self.assertEqual(members, {1: [r[0] for r in rows if r[2] == 1], 2: [r[0] for r in rows if r[2] == 2]})
+        self.assertEqual({m["motif"]: [m["counts"][b] for b in "ACGT"] for m in doc["motifs"]},
+                         {k: rows_ for k, (_, rows_) in self.counts.items()})
+        self.assertEqual(len(doc["sites"]), sum(n for n, _ in self.counts.values()))
+        self.assertEqual(doc["settings"]["iterations"], 30)
+        self.assertTrue(doc["settings"]["both_strands"])
+        self.assertEqual(doc["full_posterior"], -1187.406213)
+        self.assertEqual(doc["program_directory"], "/opt/cisprog/bin")
+
+
+class Logos(RunCase):
+    def test_one_png_and_svg_per_motif_and_orientation(self):
+        self.ok("drawSiteLogos.py", self.rundir, self.rundir)
+        names = sorted(os.listdir(self.path("logos")))
+        self.assertEqual(names, sorted("motif_%02d%s.%s" % (k, rc, ext) for k in (1, 3)
+                                       for rc in ("", "_rc") for ext in ("png", "svg")))
+        for name in names:
+            with self.subTest(name):
+                if name.endswith(".png"):
+                    w, h = png_size(self.path("logos", name))
+                    self.assertGreater(w, 100)
+                    self.assertGreater(h, 100)
+                else:
+                    root = ET.parse(self.path("logos", name)).getroot()
+                    self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+                    self.assertGreater(len(root.findall(".//{http://www.w3.org/2000/svg}path")), 6)
+        self.assertNotEqual(open(self.path("logos", "motif_03.png"), "rb").read(),
+                            open(self.path("logos", "motif_03_rc.png"), "rb").read())
+
+    def test_run_without_motifs_draws_nothing(self):
+        cls = type("NoMotif", (RunCase,), {"fixture": "run_nomotif", "rundir": "out/run0"})
+        cls.setUpClass()
+        try:
+            r = cls.script("drawSiteLogos.py", cls.rundir, cls.rundir)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(os.listdir(os.path.join(cls.d, "logos")), [])
+        finally:
+            cls.tearDownClass()
+
+
+RENDER_CHECK = """<script>
+window.addEventListener('load', () => {
+  const sections = [...document.querySelectorAll('section.motif')].map(s => ({
+    id: s.id,
+    height: s.getBoundingClientRect().height,
+    images: [...s.querySelectorAll('img')].map(i => ({
+      loaded: i.complete && i.naturalWidth > 0,
+      shown: i.getBoundingClientRect().width > 0 && i.getBoundingClientRect().height > 0}))
+  }));
+  const pre = document.createElement('pre');
+  pre.id = 'render-check';
+  pre.textContent = JSON.stringify({sections,
+    heatRows: document.querySelectorAll('#presence tr').length,
+    programs: document.querySelectorAll('details.program').length});
+  document.body.appendChild(pre);
+});
+</script>
+"""
+
+
+def render(page):
+    """Loads the page in headless Chromium and returns what RENDER_CHECK saw."""
+    checked = page + ".check.html"
+    with open(page) as fh:
+        text = fh.read()
+    with open(checked, "w") as fh:
+        fh.write(text.replace("</body>", RENDER_CHECK + "</body>"))
+    profile = tempfile.mkdtemp(prefix="cisprog-chromium-")
+    cmd = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync",
+           "--user-data-dir=" + profile, "--virtual-time-budget=10000", "--window-size=1200,900",
+           "--dump-dom", "file://" + os.path.abspath(checked)]
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        cmd.insert(1, "--no-sandbox")
+    try:
+        r = subprocess.run(cmd, capture_output=True, text=True, timeout=90)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    m = re.search(r'<pre id="render-check">(.*?)</pre>', r.stdout, re.S)
+    if not m:
+        raise AssertionError("no render result from chromium (exit %d): %s"
+                             % (r.returncode, r.stderr[-2000:]))
+    return json.loads(html.unescape(m.group(1)))
+
+
+class Summary(RunCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
+        cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
+
+    def test_page_renders_every_motif_with_its_logos(self):
+        seen = render(self.path("summary.html"))
+        self.assertEqual([s["id"] for s in seen["sections"]], ["motif-1", "motif-3"])
+        for s in seen["sections"]:
+            self.assertGreater(s["height"], 100, s["id"])
+            self.assertEqual(len(s["images"]), 2, s["id"])
+            self.assertTrue(all(i["loaded"] and i["shown"] for i in s["images"]), s)
+        self.assertEqual(seen["heatRows"], 3)   # the head row and two programs
+        self.assertEqual(seen["programs"], 2)
+
+    def test_page_is_self_contained(self):
+        text = open(self.path("summary.html")).read()
+        refs = re.findall(r'(?:src|href)="([^"]*)"', text)
+        self.assertTrue(refs)
+        self.assertTrue(all(r.startswith("data:image/png;base64,") for r in refs), refs[:3])
+        self.assertIn("TGACTCAT", text)
+        self.assertIn("gATaAg", text)
+        self.assertIn("Kr\u00fcppel &lt;enhancer&gt;", text)
+
+    def test_tsv_has_one_row_per_sequence_with_names_and_sites(self):
+        lines = open(self.path("summary.tsv")).read().splitlines()
+        head = lines[0].split("\t")
+        rows = [dict(zip(head, line.split("\t"))) for line in lines[1:]]
+        info = info_sites(self.path("info.txt"), [1, 3])
+        self.assertEqual(len(rows), len(info))
+        for row, (seq, header, prog, sites) in zip(rows, info):
+            self.assertEqual(row["sequence"], str(seq))
+            self.assertEqual(row["name"], header.split()[0] if header.split() else "")
+            self.assertEqual(row["program"], str(prog))
+            for k, site in sites.items():
+                got = (row["motif_%d_start" % k], row["motif_%d_strand" % k])
+                self.assertEqual(got, ("", "") if site is None else (str(site[0]), site[1]))
+        # A tab and a carriage return in headers would break the table's rows and cells.
+        self.assertEqual(rows[3]["header"], "chrX:2200-2265 low complexity")
+        self.assertEqual(rows[2]["header"], "chr3R:5501-5548 hb promoter")
+
+    def test_logos_are_drawn_when_the_logo_files_are_missing(self):
+        shutil.rmtree(self.path("logos"))
+        try:
+            self.ok("summariseRun.py", self.fasta, self.rundir + "/info.txt", self.rundir + "/pssm.txt", self.rundir)
+            text = open(self.path("summary.html")).read()
+            self.assertEqual(text.count('<img class="logo"'), 4)
+        finally:
+            self.ok("drawSiteLogos.py", self.rundir, self.rundir)
+
+
+class Plots(RunCase):
+    def test_trace_heatmap_and_site_positions(self):
+        self.ok("plotRun.r", self.rundir)
+        names = sorted(os.listdir(self.path("plots")))
+        stems = ["posterior_trace", "presence_heatmap", "site_positions_01", "site_positions_03"]
+        self.assertEqual(names, sorted(s + ext for s in stems for ext in (".pdf", ".png")))
+        for s in stems:
+            png_size(self.path("plots", s + ".png"))
+            with open(self.path("plots", s + ".pdf"), "rb") as fh:
+                self.assertEqual(fh.read(5), b"%PDF-")
+
+    def test_run_without_trace_or_motifs(self):
+        cls = type("NoMotif", (RunCase,), {"fixture": "run_nomotif", "rundir": "out/run0"})
+        cls.setUpClass()
+        try:
+            r = cls.script("plotRun.r", cls.rundir)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(sorted(os.listdir(os.path.join(cls.d, "plots"))),
+                             ["presence_heatmap.pdf", "presence_heatmap.png"])
+        finally:
+            cls.tearDownClass()
+
+
+class Failures(RunCase):
+    """Every script: --help, and one clear line and a non-zero exit when a
+    file is missing or unreadable, a library is missing or the input is not
+    the run's."""
+
+    def assertOneLineFailure(self, r, script, words, status=None):
+        lines = [line for line in r.stderr.splitlines() if line.strip()]
+        self.assertNotEqual(r.returncode, 0)
+        if status is not None:
+            self.assertEqual(r.returncode, status)
+        self.assertEqual(len(lines), 1, r.stderr)
+        self.assertNotIn("Traceback", r.stderr)
+        self.assertTrue(lines[0].startswith(script + ": "), lines[0])
+        self.assertIn(words, lines[0])
+
+    def test_help(self):
+        for script in ("drawSiteLogos.py", "summariseRun.py", "plotRun.r", "exportRunData.py"):
+            with self.subTest(script):
+                r = self.script(script, "--help")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("usage:", r.stdout)
+
+    def test_missing_and_unreadable_files(self):
+        run, fa = self.rundir, self.fasta
+        broken = os.path.join(self.tmp, "broken")
+        shutil.copytree(self.d, broken)
+        os.remove(os.path.join(broken, "info.txt"))
+        os.mkdir(os.path.join(broken, "info.txt"))           # unreadable as a file, also as root
+        os.remove(os.path.join(broken, "sites_03.txt"))
+        os.mkdir(os.path.join(broken, "sites_03.txt"))
+        other = os.path.join(self.tmp, "other.fa")
+        with open(os.path.join(self.root, fa), "rb") as src, open(other, "wb") as dst:
+            dst.write(src.read().replace(b"TGACTCAT", b"TGACTCAA", 1))
+        cases = [
+            ("drawSiteLogos.py", ["nowhere", "nowhere"], "cannot read directory nowhere"),
+            ("drawSiteLogos.py", [broken, broken], "sites_03.txt"),
+            ("summariseRun.py", [fa, run + "/gone.txt", run + "/pssm.txt", run], "cannot read"),
+            ("summariseRun.py", ["gone.fa", run + "/info.txt", run + "/pssm.txt", run], "gone.fa"),
+            ("summariseRun.py", [fa, broken + "/info.txt", broken + "/pssm.txt", broken], "Is a directory"),
+            ("plotRun.r", ["nowhere"], "cannot read directory nowhere"),
+            ("plotRun.r", [broken], "Is a directory"),
+            ("plotRun.r", [os.path.join(self.tmp)], "pssm.txt"),
+            ("exportRunData.py", [run, "gone.fa", "."], "gone.fa"),
+            ("exportRunData.py", [run, other, "."], "sites_01.txt"),
+            ("exportRunData.py", [broken, fa, "."], "info.txt"),
+        ]
+        for script, args, words in cases:
+            with self.subTest(script=script, args=args):
+                self.assertOneLineFailure(self.script(script, *args), script, words)
+
+    def test_wrong_arguments(self):
+        for script, args in (("drawSiteLogos.py", ["one"]), ("summariseRun.py", []),
+                             ("exportRunData.py", ["a", "b", "c", "d"]), ("plotRun.r", []),
+                             ("plotRun.r", ["a", "b"])):
+            with self.subTest(script):
+                self.assertOneLineFailure(self.script(script, *args), script, "see --help")
+
+    def test_missing_matplotlib(self):
+        stub = os.path.join(self.tmp, "stub")
+        os.makedirs(os.path.join(stub, "matplotlib"))
+        with open(os.path.join(stub, "matplotlib", "__init__.py"), "w") as fh:
+            fh.write("raise ImportError('No module named matplotlib')\n")
+        env = dict(os.environ, PYTHONPATH=stub)
+        r = self.script("drawSiteLogos.py", self.rundir, self.rundir, env=env)
+        self.assertOneLineFailure(r, "drawSiteLogos.py", "python3-matplotlib")
+        # The summary needs it only to draw logos that are missing: it warns and goes on.
+        shutil.rmtree(self.path("logos"), ignore_errors=True)
+        r = self.script("summariseRun.py", self.fasta, self.rundir + "/info.txt", self.rundir + "/pssm.txt",
+                        self.rundir, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("python3-matplotlib", r.stderr)
+        self.assertIn("logo not available", open(self.path("summary.html")).read())
+
+
+GROUPS = {"exports": Exports, "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures}
+
+
+def main():
+    global SCRIPTS, FIXTURES
+    if len(sys.argv) != 4 or sys.argv[3] not in GROUPS:
+        sys.exit(__doc__)
+    SCRIPTS, FIXTURES, group = sys.argv[1:]
+    SCRIPTS, FIXTURES = os.path.abspath(SCRIPTS), os.path.abspath(FIXTURES)
+    missing = missing_tools(group)
+    if missing:
+        msg = "missing for the %s checks: %s (see .ci/packages/scripts.txt)" % (group, ", ".join(missing))
+        if os.environ.get("CI"):
+            sys.exit("FAILED: " + msg)
+        print("SKIPPED: " + msg)
+        sys.exit(77)
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(GROUPS[group])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,112 @@
+// The run's draws: binary search over running sums, the weighted and uniform
+// draws, the permutation, and the order in which they consume the generator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "sampler/draws.h"
+
+namespace {
+
+TEST(BinarySearchSample, FirstEntryAtLeastValue) {
+  const double sums[] = {0.2, 0.5, 0.5, 1.0};
+  struct Case {
+    double value;
+    int expected;
+  } cases[] = {{0.5, 1}, {0.2, 0}, {0.1, 0}, {0.7, 3}, {1.5, 4}, {0.3, 1}, {1.0, 3}, {0.0, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(binarySearchSample(c.value, sums, 0, 4), c.expected) << "value " << c.value;
+  EXPECT_EQ(binarySearchSample(0.5, sums, 3, 3), 3);  // empty range
+  // A long run of equal entries still gives the first of them.
+  std::vector<double> flat(101, 0.25);
+  flat.back() = 1.0;
+  EXPECT_EQ(binarySearchSample(0.25, flat.data(), 0, 101), 0);
+  EXPECT_EQ(binarySearchSample(0.26, flat.data(), 0, 101), 100);
+}
+
+TEST(WeightedDraw, NeverChoosesZeroWeightAndFollowsWeights) {
+  unsigned int seeds = 12345;
+  const int draws = 20000;
+  std::vector<int> hits(4, 0);
+  for (int t = 0; t < draws; t++) {
+    double q[] = {0, 2, 0, 2};
+    hits[weightedDraw(q, 4, 4, seeds)]++;
+  }
+  EXPECT_EQ(hits[0], 0);
+  EXPECT_EQ(hits[2], 0);
+  // Slot 1 is a fair coin against slot 3: within 5 sigma.
+  EXPECT_NEAR(hits[1], draws / 2.0, 5 * std::sqrt(draws * 0.25)) << "seed 12345";
+
+  std::vector<int> counts(4, 0);
+  for (int t = 0; t < draws; t++) {
+    double q[] = {1, 2, 3, 4};
+    int slot = weightedDraw(q, 4, 10, seeds);
+    ASSERT_GE(slot, 0);
+    ASSERT_LT(slot, 4);
+    counts[slot]++;
+  }
+  for (int s = 0; s < 4; s++) {
+    const double p = (s + 1) / 10.0;
+    EXPECT_NEAR(counts[s], draws * p, 5 * std::sqrt(draws * p * (1 - p))) << "slot " << s;
+  }
+}
+
+TEST(WeightedDraw, RunningSumsInPlace) {
+  unsigned int seeds = 7;
+  double q[] = {1, 0, 3};
+  weightedDraw(q, 3, 4, seeds);
+  EXPECT_DOUBLE_EQ(q[0], 0.25);
+  EXPECT_DOUBLE_EQ(q[1], 0.25);
+  EXPECT_DOUBLE_EQ(q[2], 1.0);
+}
+
+// Every draw is one rand_r value on the run's seed word, in a fixed order.
+TEST(Draws, ConsumeTheGeneratorInOrder) {
+  unsigned int seeds = 99;
+  unsigned int reference = 99;
+  const auto before = randomCallCount();
+
+  EXPECT_EQ(randomInt(seeds, 7), rand_r(&reference) % 7);
+  double expectedR;
+  do expectedR = rand_r(&reference) / 2147483648.0;
+  while (expectedR == 0);
+  EXPECT_EQ(uniformDraw(seeds), expectedR);
+
+  // The permutation: j = rand mod (i + 1) for i from n - 1 down to 0.
+  std::vector<int> order(6), expected(6);
+  std::iota(order.begin(), order.end(), 0);
+  std::iota(expected.begin(), expected.end(), 0);
+  randomPermute(order.data(), 6, seeds);
+  for (int i = 5; i >= 0; i--) std::swap(expected[i], expected[rand_r(&reference) % (i + 1)]);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(seeds, reference);
+  EXPECT_EQ(randomCallCount() - before, 1u + 1u + 6u);
+
+  double q[] = {1, 1};
+  weightedDraw(q, 2, 2, seeds);
+  EXPECT_EQ(randomCallCount() - before, 9u);
+}
+
+TEST(Draws, UniformDrawInOpenInterval) {
+  unsigned int seeds = 1;
+  for (int t = 0; t < 10000; t++) {
+    double r = uniformDraw(seeds);
+    ASSERT_GT(r, 0);
+    ASSERT_LT(r, 1);
+  }
+}
+
+TEST(Draws, PermutationOfOne) {
+  unsigned int seeds = 3;
+  int one[] = {42};
+  const auto before = randomCallCount();
+  randomPermute(one, 1, seeds);
+  EXPECT_EQ(one[0], 42);
+  EXPECT_EQ(randomCallCount() - before, 1u);  // the draw for i = 0 is still made
+}
+
+}  // namespace

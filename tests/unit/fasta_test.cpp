@@ -1,0 +1,165 @@
+// The reader: record boundaries, codes, both-strand layout, noN, messages,
+// and the stops on malformed files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sequence/fasta.h"
+#include "test_store.h"
+
+namespace {
+
+using testsupport::defaultSettings;
+using testsupport::writeTempFile;
+
+std::vector<int> codesOf(const FASTA &X, int i) {
+  return std::vector<int>(X.seq[i].begin(), X.seq[i].begin() + X.length[i]);
+}
+
+// Reads `text` with the given strand setting; returns the store and what
+// the reader wrote to the error stream (the file name replaced by "F").
+FASTA readText(const std::string &text, int rev, std::string *messages = nullptr) {
+  auto allCons = defaultSettings();
+  allCons.rev = rev;
+  std::string path = writeTempFile(text);
+  testing::internal::CaptureStderr();
+  FASTA X = readFASTA(path, allCons);
+  std::string err = testing::internal::GetCapturedStderr();
+  std::remove(path.c_str());
+  for (size_t at; (at = err.find(path)) != std::string::npos;) err.replace(at, path.size(), "F");
+  if (messages != nullptr) *messages = err;
+  return X;
+}
+
+TEST(FastaReader, WorkedExampleBothStrands) {
+  std::string messages;
+  FASTA X = readText(">s\nACGN\n", 1, &messages);
+  ASSERT_EQ(X.num, 1);
+  EXPECT_EQ(X.revFlag, 1);
+  EXPECT_EQ(codesOf(X, 0), (std::vector<int>{0, 1, 2, 4, 4, 4, 1, 2, 3}));
+  EXPECT_EQ(X.length[0], 9);
+  EXPECT_EQ(X.length[0] / 2, 4);  // the separator's position
+  EXPECT_EQ(X.nonRepLength[0], 7);
+  EXPECT_EQ(X.noN[0], (std::vector<int>{3, 2, 1, 0, 0, 0, 3, 2, 1}));
+  EXPECT_EQ(messages,
+            "Read F: 1 sequences, maximum sequence length 8\n"
+            "Found 1 non ACGT characters in F\n");
+}
+
+TEST(FastaReader, MirroredCodeFourAndRunsStopAtSeparator) {
+  // Forward A N C G T: the N at t = 1 is mirrored at 2L - t = 9.
+  FASTA X = readText(">s\nANCGT\n>t\nGG\n", 1);
+  EXPECT_EQ(codesOf(X, 0), (std::vector<int>{0, 4, 1, 2, 3, 4, 0, 1, 2, 4, 3}));
+  EXPECT_EQ(X.noN[0], (std::vector<int>{1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 1}));
+  EXPECT_EQ(codesOf(X, 1), (std::vector<int>{2, 2, 4, 1, 1}));
+  EXPECT_EQ(X.noN[1], (std::vector<int>{2, 1, 0, 2, 1}));
+  EXPECT_EQ(X.nonRepLength[1], 5);
+}
+
+struct RecordCase {
+  const char *name;
+  std::string text;
+  int rev;
+  std::vector<std::string> headers;
+  std::vector<std::vector<int>> codes;
+  std::vector<int> nonRep;
+  std::string messages;  // file name shown as F
+};
+
+class FastaRecords : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(FastaRecords, StoresRecordsAsWritten) {
+  const RecordCase &c = GetParam();
+  std::string messages;
+  FASTA X = readText(c.text, c.rev, &messages);
+  ASSERT_EQ(X.num, static_cast<int>(c.headers.size()));
+  for (int i = 0; i < X.num; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(X.header[i], c.headers[i]);
+    EXPECT_EQ(codesOf(X, i), c.codes[i]);
+    EXPECT_EQ(X.nonRepLength[i], c.nonRep[i]);
+    EXPECT_LE(X.nonRepLength[i], X.length[i]);
+  }
+  EXPECT_EQ(messages, c.messages);
+}
+
+const std::string kLongHeader(9999, 'h');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FastaRecords,
+    testing::Values(
+        RecordCase{"NoFinalLineEnd", ">a\nACG", 0, {"a"}, {{0, 1, 2}}, {3},
+                   "Read F: 1 sequences, maximum sequence length 3\n"},
+        RecordCase{"LowerCase", ">a\nacgt\n", 0, {"a"}, {{0, 1, 2, 3}}, {4},
+                   "Read F: 1 sequences, maximum sequence length 4\n"},
+        RecordCase{"LastLineIsHeader", ">a\nAC\n>b", 0, {"a", "b"}, {{0, 1}, {}}, {2, 0},
+                   "Read F: 2 sequences, maximum sequence length 2\n"},
+        RecordCase{"LastLineIsHeaderBothStrands", ">a\nAC\n>b\n", 1, {"a", "b"},
+                   {{0, 1, 4, 2, 3}, {4}}, {5, 1},
+                   "Read F: 2 sequences, maximum sequence length 4\n"},
+        RecordCase{"BareHeaderAndTwoInARow", ">\n>x y\nT\n", 0, {"", "x y"}, {{}, {3}}, {0, 1},
+                   "Read F: 2 sequences, maximum sequence length 1\n"},
+        RecordCase{"HeaderInsideSequenceLine", ">a\nACG>x\nTT\n", 0, {"a", "x"},
+                   {{0, 1, 2}, {3, 3}}, {3, 2},
+                   "Read F: 2 sequences, maximum sequence length 3\n"},
+        RecordCase{"CarriageReturns", ">h\r\nAC\r\nGT\r\n", 0, {"h\r"}, {{0, 1, 4, 2, 3, 4}}, {4},
+                   "Read F: 1 sequences, maximum sequence length 6\n"
+                   "Found 2 non ACGT characters in F\n"},
+        RecordCase{"OnlyNsForwardOnly", ">n\nNNnx-\n", 0, {"n"}, {{4, 4, 4, 4, 4}}, {0},
+                   "Read F: 1 sequences, maximum sequence length 5\n"
+                   "Found 5 non ACGT characters in F\n"},
+        RecordCase{"BinaryBytes", std::string(">b\x01\xff\nA\0\xfe\tC\n", 11), 0,
+                   {"b\x01\xff"}, {{0, 4, 4, 4, 1}}, {2},
+                   "Read F: 1 sequences, maximum sequence length 5\n"
+                   "Found 3 non ACGT characters in F\n"},
+        RecordCase{"EmptyFile", "", 1, {}, {}, {},
+                   "Read F: 0 sequences, maximum sequence length 0\n"},
+        RecordCase{"LongestHeaderKeptWhole", ">" + kLongHeader + "\nA\n", 0, {kLongHeader}, {{0}},
+                   {1}, "Read F: 1 sequences, maximum sequence length 1\n"}),
+    [](const testing::TestParamInfo<RecordCase> &info) { return std::string(info.param.name); });
+
+// Each malformed file stops with status 1 and a message naming the file.
+struct StopCase {
+  const char *name;
+  std::string text;
+  std::string message;  // after the file name
+};
+
+class FastaStops : public testing::TestWithParam<StopCase> {};
+
+TEST_P(FastaStops, EndsWithMessage) {
+  const StopCase &c = GetParam();
+  auto allCons = defaultSettings();
+  std::string path = writeTempFile(c.text);
+  EXPECT_EXIT(readFASTA(path, allCons), testing::ExitedWithCode(1), "^" + path + c.message + "$");
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FastaStops,
+    testing::Values(StopCase{"GreaterThanAtEnd", ">a\nAC\n>", "  has too long a header\\.\n"},
+                    StopCase{"HeaderOf10000", ">" + std::string(10000, 'h') + "\nA\n",
+                             "  has too long a header\\.\n"},
+                    StopCase{"TextBeforeHeader", "ACGT\n>a\nAC\n",
+                             " has sequence text before its first header line\\.\n"},
+                    StopCase{"CarriageReturnBeforeHeader", "\r\n>a\nAC\n",
+                             " has sequence text before its first header line\\.\n"}),
+    [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+TEST(FastaReader, UnreadableInputs) {
+  auto allCons = defaultSettings();
+  EXPECT_EXIT(readFASTA("/nonexistent/x.fa", allCons), testing::ExitedWithCode(1),
+              "^/nonexistent/x\\.fa  is not readable\\.\n$");
+  // A directory opens but cannot be read: not an empty file.
+  EXPECT_EXIT(readFASTA("/tmp", allCons), testing::ExitedWithCode(1),
+              "^/tmp  is not readable\\.\n$");
+}
+
+TEST(FastaReader, LeadingLineEndsAreSkipped) {
+  FASTA X = readText("\n\n>a\n\nA\n\nC\n", 0);
+  ASSERT_EQ(X.num, 1);
+  EXPECT_EQ(codesOf(X, 0), (std::vector<int>{0, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "learning/schedule.h"
+#include "model/consistency.h"
+#include "model/init.h"
+#include "sampler/posterior.h"
+#include "test_store.h"
+
+namespace {
+
+struct Traces {
+  std::vector<std::string> posterior;  // lines of the posterior trace
+  std::string progress;
+};
+
+std::vector<std::string> linesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string readAll(std::FILE *fp) {
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string text;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, fp)) > 0;) text.append(buf, n);
+  std::fclose(fp);
+  return text;
+}
+
+// A small store with a planted word, and settings small enough to learn fast.
+struct Fixture {
+  structForAllConstants allCons = testsupport::defaultSettings();
+  FASTA X;
+  Fixture(int iter, int improve, int r) {
+    allCons.iter = iter;
+    allCons.improve = improve;
+    allCons.r = r;
+    allCons.m = 3;
+    allCons.minsites = 4;
+    allCons.minseqs = 3;
+    allCons.verbose = 2;
+    allCons.maxw = 30;
+    std::mt19937 rng(7);
+    std::vector<std::string> seqs;
+    for (int i = 0; i < 12; i++) {
+      std::string s = testsupport::randomDNA(rng, 60);
+      if (i % 2 == 0) s.replace(10 + i, 10, "GATTACACGT");
+      seqs.push_back(s);
+    }
+    X = testsupport::storeFromSequences(seqs, allCons);
+  }
+
+  modelStruct learn(unsigned int seed, Traces &traces) {
+    unsigned int seeds = seed;
+    modelStruct M = initializeRandomModel(X, allCons, seeds);
+    std::FILE *like = std::tmpfile(), *prog = std::tmpfile();
+    modelStruct best = learnModel(X, M, like, prog, allCons, seeds);
+    traces.posterior = linesOf(readAll(like));
+    traces.progress = readAll(prog);
+    return best;
+  }
+};
+
+}  // namespace
+
+// The trace shows every phase in order: the start, one line per sampling
+// iteration, 2 x iter program sweeps, the hill-climbing sweeps (each "0 ..."),
+// then 2 x iter sweeps for each program count from 2 to r.
+TEST(Schedule, PosteriorTraceFollowsThePhases) {
+  Fixture f(4, 1000, 3);
+  Traces t;
+  modelStruct best = f.learn(3, t);
+  const auto &L = t.posterior;
+  ASSERT_GE(L.size(), 1u + 4 + 8 + 1 + 2 * 8);
+  EXPECT_EQ(L[0].rfind("-1 ", 0), 0u);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(L[1 + i].rfind(std::to_string(i) + " ", 0), 0u) << i;
+  for (int i = 0; i < 8; i++) EXPECT_EQ(L[5 + i].rfind(std::to_string(i) + " ", 0), 0u) << i;
+  // After the hill climbing, the two exploration passes (2 and 3 programs).
+  const size_t tail = L.size() - 16;
+  for (size_t i = 13; i < tail; i++) EXPECT_EQ(L[i].rfind("0 ", 0), 0u) << L[i];
+  for (int pass = 0; pass < 2; pass++)
+    for (int i = 0; i < 8; i++)
+      EXPECT_EQ(L[tail + 8 * pass + i].rfind(std::to_string(i) + " ", 0), 0u);
+  EXPECT_NE(t.progress.find("hill climbing: \n"), std::string::npos);
+  EXPECT_NE(t.progress.find("Best before cleaning: "), std::string::npos);
+  for (int p = 1; p <= 3; p++)
+    EXPECT_NE(t.progress.find("*****************************posterior after randomizing for " +
+                              std::to_string(p) + " programs: "),
+              std::string::npos);
+  EXPECT_EQ(checkConsistency(f.X, best, f.allCons), 1);
+}
+
+// -i 0: no sampling and no program sweeps; the trace holds the start and the
+// hill-climbing lines only. -r 1: the exploration only reports one program.
+TEST(Schedule, NoIterationsAndOneProgram) {
+  Fixture f(0, 5, 1);
+  Traces t;
+  modelStruct best = f.learn(11, t);
+  ASSERT_GE(t.posterior.size(), 2u);
+  EXPECT_EQ(t.posterior[0].rfind("-1 ", 0), 0u);
+  for (size_t i = 1; i < t.posterior.size(); i++)
+    EXPECT_EQ(t.posterior[i].rfind("0 ", 0), 0u) << t.posterior[i];
+  EXPECT_EQ(t.progress.find(" (1: "), std::string::npos);
+  EXPECT_NE(t.progress.find("randomizing for 1 programs: "), std::string::npos);
+  EXPECT_EQ(t.progress.find("randomizing for 2 programs"), std::string::npos);
+  EXPECT_EQ(checkConsistency(f.X, best, f.allCons), 1);
+}
+
+// -c 0 ends the sampling after the first iteration without a new best; the
+// progress records count the iterations without gain.
+TEST(Schedule, ConvergenceCriterionStopsSampling) {
+  Fixture f(1000, 0, 2);
+  Traces t;
+  f.learn(5, t);
+  EXPECT_NE(t.progress.find(": 1); "), std::string::npos);
+  EXPECT_EQ(t.progress.find(": 2); "), std::string::npos);
+  EXPECT_LT(lastLearnStats().samplingSweeps, 1000);
+}
+
+// The same seed word gives the same model and the same traces.
+TEST(Schedule, ReproducibleFromTheSeedWord) {
+  Fixture f(6, 3, 2);
+  Traces a, b;
+  modelStruct ma = f.learn(9, a), mb = f.learn(9, b);
+  EXPECT_EQ(a.posterior, b.posterior);
+  EXPECT_EQ(a.progress, b.progress);
+  EXPECT_EQ(ma.z, mb.z);
+  EXPECT_EQ(ma.I, mb.I);
+  EXPECT_EQ(fullPosterior(f.X, ma, f.allCons), fullPosterior(f.X, mb, f.allCons));
+}
