@@ -19,7 +19,7 @@ namespace testsupport {
 
 // Default settings with r programs, m motifs and motifs of width initw
 // (limits minw and maxw), for small hand-built cases.
-inline structForAllConstants smallSettings(int r, int m, int initw, int minw = 2, int maxw = 200) {
+inline structForAllConstants movesSettings(int r, int m, int initw, int minw = 2, int maxw = 200) {
   structForAllConstants allCons = defaultSettings();
   allCons.r = r;
   allCons.m = m;
@@ -31,7 +31,7 @@ inline structForAllConstants smallSettings(int r, int m, int initw, int minw = 2
 
 // A consistent model with the given site starts (z[i][k], -1 for none),
 // programs and, when given, motif widths; every derived value recounted.
-inline modelStruct modelWithSites(const FASTA &X, const structForAllConstants &allCons,
+inline modelStruct modelFromStarts(const FASTA &X, const structForAllConstants &allCons,
                                   const std::vector<std::vector<int>> &z,
                                   const std::vector<int> &I,
                                   const std::vector<int> &widths = {}) {

@@ -9,7 +9,7 @@
 #include "move_support.h"
 #include "sampler/clubbing.h"
 
-using testsupport::modelWithSites;
+using testsupport::modelFromStarts;
 
 namespace {
 
@@ -27,7 +27,7 @@ struct sixPrograms {
   FASTA X = testsupport::storeFromSequences(
       {"ACGTACGT", "ACGTACGT", "TTGACCAA", "GGATCCAT", "ACCTTGCA", "TGCATGCA", "CATGACGT"},
       allCons);
-  modelStruct model = modelWithSites(
+  modelStruct model = modelFromStarts(
       X, allCons,
       {{-1, -1, -1}, {0, -1, -1}, {-1, -1, -1}, {-1, 2, -1}, {-1, -1, -1}, {0, -1, 4}, {-1, -1, 3}},
       {0, 1, 1, 0, 0, 3, 4});
@@ -114,10 +114,10 @@ TEST(Clubbing, DrawsAmongEmptyProgramsUniformly) {
 // the moves is not one, a program that has just received a sequence stays
 // one.
 TEST(Clubbing, CandidatesAreFixedAtTheStart) {
-  auto allCons = testsupport::smallSettings(3, 2, 3);
+  auto allCons = testsupport::movesSettings(3, 2, 3);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   // Program 0 holds only motif-less sequences, program 1 is empty.
-  modelStruct start = modelWithSites(X, allCons, {{-1, -1}, {-1, -1}, {0, -1}, {-1, 1}}, {0, 0, 2, 2});
+  modelStruct start = modelFromStarts(X, allCons, {{-1, -1}, {-1, -1}, {0, -1}, {-1, 1}}, {0, 0, 2, 2});
   unsigned int seeds = 3;
   for (int t = 0; t < 50; t++) {
     modelStruct m = makeACopyOfModel(start);
@@ -131,7 +131,7 @@ TEST(Clubbing, CandidatesAreFixedAtTheStart) {
 // motif-less sequence (the drawing moves still return 1). A program within
 // 1e-5 of its pseudocount counts as empty.
 TEST(Clubbing, NothingToMoveAndNearlyEmptyPrograms) {
-  auto allCons = testsupport::smallSettings(2, 1, 3);
+  auto allCons = testsupport::movesSettings(2, 1, 3);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   struct row {
     const char *name;
@@ -150,7 +150,7 @@ TEST(Clubbing, NothingToMoveAndNearlyEmptyPrograms) {
     SCOPED_TRACE(r.name);
     std::vector<std::vector<int>> z;
     for (int s : r.z) z.push_back({s});
-    modelStruct start = modelWithSites(X, allCons, z, r.I);
+    modelStruct start = modelFromStarts(X, allCons, z, r.I);
     start.gammaCounts[1] += r.drift;
     for (int which = 0; which < 3; which++) {
       if (which == 1 && r.z[0] != -1) continue;  // its caller passes motif-less sequences only

@@ -9,7 +9,7 @@
 #include "move_support.h"
 #include "sampler/program_moves.h"
 
-using testsupport::modelWithSites;
+using testsupport::modelFromStarts;
 
 namespace {
 

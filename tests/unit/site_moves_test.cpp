@@ -14,7 +14,7 @@
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 
-using testsupport::modelWithSites;
+using testsupport::modelFromStarts;
 
 namespace {
 
@@ -98,13 +98,13 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
 // The slots are drawn with the stated probabilities: positions on both
 // strands (windows over other sites included), the no-site slot, temp.
 TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
-  auto allCons = testsupport::smallSettings(2, 2, 3, 2, 10);
+  auto allCons = testsupport::movesSettings(2, 2, 3, 2, 10);
   FASTA X = testsupport::storeFromSequences(
       {"ACGTTAGNCA", "ACGAAT", "TCGAGG", "ACCATGT", "GGCATTA"}, allCons);
   // Sequence 0 (stored 21 long): motif 0 on the reverse strand, motif 1
   // forward; the other sequences give the motifs their counts.
   std::vector<std::vector<int>> z = {{17, 4}, {0, -1}, {1, -1}, {0, 3}, {-1, 1}};
-  modelStruct model = modelWithSites(X, allCons, z, {0, 0, 1, 0, 0});
+  modelStruct model = modelFromStarts(X, allCons, z, {0, 0, 1, 0, 0});
   ASSERT_EQ(checkConsistency(X, model, allCons), 1);
   const int draws = 40000;
   struct row {
@@ -155,7 +155,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
   const int sites = 2000, width = 200, length = 230;
   for (int rev : {0, 1}) {
     SCOPED_TRACE(rev ? "both strands" : "one strand");
-    auto allCons = testsupport::smallSettings(2, 1, width, 2, width);
+    auto allCons = testsupport::movesSettings(2, 1, width, 2, width);
     allCons.rev = rev;
     allCons.backorder = 0;
     std::mt19937 rng(2024 + rev);
@@ -171,7 +171,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
     // Sites at random windows: every column near a quarter for each base.
     {
       FASTA X = testsupport::storeFromSequences(seqs, allCons);
-      modelStruct model = modelWithSites(X, allCons, z, I);
+      modelStruct model = modelFromStarts(X, allCons, z, I);
       ASSERT_TRUE(std::isinf(std::pow(model.motifs[0].total, double(width))));
       ASSERT_EQ(checkConsistency(X, model, allCons), 1);
       auto probs = testsupport::referenceSiteProbabilities(X, model, 0, 0, 1, allCons);
@@ -193,7 +193,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       for (int i = 2; i < sites + 2; i++) seqs[i].replace(z[i][0], width, planted);
       seqs[1].replace(17, width, planted);
       FASTA X = testsupport::storeFromSequences(seqs, allCons);
-      modelStruct model = modelWithSites(X, allCons, z, I);
+      modelStruct model = modelFromStarts(X, allCons, z, I);
       auto inPlanted = testsupport::referenceSiteProbabilities(X, model, 0, 1, 1, allCons);
       auto inOther = testsupport::referenceSiteProbabilities(X, model, 0, 0, 1, allCons);
       ASSERT_GT(inPlanted[17], 1 - 1e-12);
@@ -214,7 +214,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       // matches takes nearly all).
       auto cons = allCons;
       cons.pseudoA = 0;
-      modelStruct forced = modelWithSites(X, cons, z, I);
+      modelStruct forced = modelFromStarts(X, cons, z, I);
       auto probs = testsupport::referenceSiteProbabilities(X, forced, 0, 0, 1, cons);
       ASSERT_EQ(probs.back(), 0.0);
       std::vector<double> w(X.length[0] + 1);
@@ -231,7 +231,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
 // A site drawn over other sites evicts them, on the same strand and through
 // the mirror, and every evicted motif's counts follow.
 TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
-  auto allCons = testsupport::smallSettings(1, 3, 3, 1, 10);
+  auto allCons = testsupport::movesSettings(1, 3, 3, 1, 10);
   allCons.pseudoA = 0;  // no-site weight 0: the draw must place a site
   // Sequence 0 stored: NNACGTNNNN, separator, NNNNACGTNN (position p
   // mirrors 20 - p); motif 0 (width 3) can only start at 2, 3, 15 or 16.
@@ -250,7 +250,7 @@ TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
     std::set<int> seen;
     for (unsigned int seed = 1; seed <= 60; seed++) {
       modelStruct model =
-          modelWithSites(X, allCons, {r.z0, {0, -1, -1}, {3, -1, -1}}, {0, 0, 0}, {3, 1, 1});
+          modelFromStarts(X, allCons, {r.z0, {0, -1, -1}, {3, -1, -1}}, {0, 0, 0}, {3, 1, 1});
       ASSERT_EQ(checkConsistency(X, model, allCons), 1);
       unsigned int seeds = seed;
       ASSERT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, seeds), 1);
@@ -288,7 +288,7 @@ TEST(SiteMoves, SamplezCornerCases) {
     SCOPED_TRACE("no window of width 5 without N");
     allCons.initw = 5;
     FASTA X = testsupport::storeFromSequences({"ACGNACGTTA", "ACGTACGA", "ACGTNNACG"}, allCons);
-    modelStruct model = modelWithSites(X, allCons, {{5}, {0}, {-1}}, {0, 0, 0});
+    modelStruct model = modelFromStarts(X, allCons, {{5}, {0}, {-1}}, {0, 0, 0});
     unsigned int seeds = 1;
     for (int t = 0; t < 20; t++) EXPECT_EQ(samplezAO(X, model, 0, 2, 1.0, allCons, seeds), 0);
     EXPECT_EQ(model.z[2][0], -1);
@@ -299,7 +299,7 @@ TEST(SiteMoves, SamplezCornerCases) {
     cons.initw = 4;
     cons.pseudoA = 0;
     FASTA X = testsupport::storeFromSequences({"ACGTNNN", "ACGTACGA"}, cons);
-    modelStruct model = modelWithSites(X, cons, {{0}, {2}}, {0, 0});
+    modelStruct model = modelFromStarts(X, cons, {{0}, {2}}, {0, 0});
     modelStruct start = makeACopyOfModel(model);
     unsigned int seeds = 4;
     EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, cons, seeds), 0);
@@ -318,7 +318,7 @@ TEST(SiteMoves, SamplezCornerCases) {
     cons.initw = 4;
     cons.pseudoP = 0;
     FASTA X = testsupport::storeFromSequences({"ACGNACGTTA", "ACGTACGA"}, cons);
-    modelStruct model = modelWithSites(X, cons, {{-1}, {-1}}, {0, 0});
+    modelStruct model = modelFromStarts(X, cons, {{-1}, {-1}}, {0, 0});
     modelStruct start = makeACopyOfModel(model);
     unsigned int seeds = 9;
     EXPECT_EQ(samplezAO(X, model, 0, 1, 1.0, cons, seeds), 0);
@@ -334,11 +334,11 @@ TEST(SiteMoves, SamplezCornerCases) {
 // A sequence without a single base (one strand): L' is 1 and nothing is
 // placed.
 TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
-  auto allCons = testsupport::smallSettings(1, 1, 3);
+  auto allCons = testsupport::movesSettings(1, 1, 3);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"NNNNN", "ACGTAC"}, allCons);
   ASSERT_EQ(X.nonRepLength[0], 0);
-  modelStruct model = modelWithSites(X, allCons, {{-1}, {1}}, {0, 0});
+  modelStruct model = modelFromStarts(X, allCons, {{-1}, {1}}, {0, 0});
   unsigned int seeds = 2;
   EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, seeds), 0);
   EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
@@ -406,7 +406,7 @@ TEST(SiteMoves, PickBestzTieRules) {
   } rows[] = {{0.625, -1}, {0.5, 0}};
   for (const row &r : rows) {
     allCons.pseudoA = r.pseudoA;
-    modelStruct model = modelWithSites(X, allCons, {{-1}, {0}, {0}, {0}}, {0, 0, 0, 0});
+    modelStruct model = modelFromStarts(X, allCons, {{-1}, {0}, {0}, {0}}, {0, 0, 0, 0});
     EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), r.expected == -1 ? 0 : 1);
     EXPECT_EQ(model.z[0][0], r.expected) << "pseudoA " << r.pseudoA;
     EXPECT_EQ(checkConsistency(X, model, allCons), 1);
@@ -416,7 +416,7 @@ TEST(SiteMoves, PickBestzTieRules) {
 // pickBestz removes a site nothing beats, moves one, never lands on another
 // site or mirror, and leaves a site at the best position alone.
 TEST(SiteMoves, PickBestzMovesAndRemoves) {
-  auto allCons = testsupport::smallSettings(1, 2, 4, 2, 10);
+  auto allCons = testsupport::movesSettings(1, 2, 4, 2, 10);
   // Four sequences carry motif 0 as GATC (its own reverse complement);
   // sequence 0 holds GATC at 6, but with motif 1 on its mirror no free
   // window beats no site.
@@ -425,7 +425,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
   const int n = X.length[0];  // 33
   const int mirrorOf6 = n - 6 - 4;
   std::vector<std::vector<int>> z = {{0, mirrorOf6}, {0, -1}, {1, -1}, {2, -1}, {0, -1}};
-  modelStruct model = modelWithSites(X, allCons, z, {0, 0, 0, 0, 0});
+  modelStruct model = modelFromStarts(X, allCons, z, {0, 0, 0, 0, 0});
   ASSERT_EQ(checkConsistency(X, model, allCons), 1);
   ASSERT_EQ(pickBestz(X, model, 0, 0, allCons), 1);
   EXPECT_EQ(model.z[0][0], -1);
@@ -434,7 +434,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
   // Without motif 1 the GATC window is free and wins; its mirror at 23 ties
   // with it exactly (the sequence is its own reverse complement) and loses
   // as the higher position. Asked again, nothing changes.
-  model = modelWithSites(X, allCons, {{0, -1}, {0, -1}, {1, -1}, {2, -1}, {0, -1}}, {0, 0, 0, 0, 0});
+  model = modelFromStarts(X, allCons, {{0, -1}, {0, -1}, {1, -1}, {2, -1}, {0, -1}}, {0, 0, 0, 0, 0});
   ASSERT_EQ(pickBestz(X, model, 0, 0, allCons), 1);
   EXPECT_EQ(model.z[0][0], 6);
   modelStruct settled = makeACopyOfModel(model);
@@ -443,7 +443,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
   EXPECT_EQ(model.totDenom, settled.totDenom);
   // With a heavy prior of absence nothing beats no site: the site goes.
   allCons.pseudoA = 1e6;
-  model = modelWithSites(X, allCons, {{6, -1}, {0, -1}, {1, -1}, {2, -1}, {0, -1}}, {0, 0, 0, 0, 0});
+  model = modelFromStarts(X, allCons, {{6, -1}, {0, -1}, {1, -1}, {2, -1}, {0, -1}}, {0, 0, 0, 0, 0});
   ASSERT_EQ(pickBestz(X, model, 0, 0, allCons), 1);
   EXPECT_EQ(model.z[0][0], -1);
   EXPECT_EQ(model.VAcounts[0][0], 1e6 + 1);
@@ -454,7 +454,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
 // The totDenom warnings appear, without a line end, when the sum of log
 // probabilities has turned positive, and the move goes on.
 TEST(SiteMoves, TotDenomWarnings) {
-  auto allCons = testsupport::smallSettings(1, 1, 4);
+  auto allCons = testsupport::movesSettings(1, 1, 4);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"TTTTTTGATCTTTTTT", "GATCAA", "AGATCA"}, allCons);
   struct row {
@@ -473,7 +473,7 @@ TEST(SiteMoves, TotDenomWarnings) {
     SCOPED_TRACE(r.expected);
     allCons.pseudoA = r.pseudoA;
     allCons.pseudoP = r.pseudoP;
-    modelStruct model = modelWithSites(X, allCons, {{r.site0}, {0}, {1}}, {0, 0, 0});
+    modelStruct model = modelFromStarts(X, allCons, {{r.site0}, {0}, {1}}, {0, 0, 0});
     model.totDenom += 1000;  // a stale sum, far above 0
     unsigned int seeds = 1;
     testing::internal::CaptureStdout();
@@ -490,10 +490,10 @@ TEST(SiteMoves, TotDenomWarnings) {
 // A total weight of 0 (pseudo 0, motif without sites) ends the process with
 // the two messages and status 1.
 TEST(SiteMovesDeathTest, ZeroSumStops) {
-  auto allCons = testsupport::smallSettings(1, 1, 3);
+  auto allCons = testsupport::movesSettings(1, 1, 3);
   allCons.pseudo = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC"}, allCons);
-  modelStruct model = modelWithSites(X, allCons, {{1}, {-1}}, {0, 0});
+  modelStruct model = modelFromStarts(X, allCons, {{1}, {-1}}, {0, 0});
   unsigned int seeds = 1;
   EXPECT_EXIT(
       {
