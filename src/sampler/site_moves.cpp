@@ -184,8 +184,11 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
       }
       p *= pOdd;
       b *= bOdd;
-      if (b != 0) {
-        if (b < kTinyBack) plainHolds = false;
+      // A tiny background product (0 included: the window table's own
+      // product may still be positive) is settled by the log path.
+      if (b < kTinyBack) {
+        plainHolds = false;
+      } else {
         weight = p / b;
         if (p < kTinyProduct) missing += kTinyProduct / b;
       }
