@@ -80,8 +80,9 @@ int sampleAmong(modelStruct &eModel, int seq, int regProgs, unsigned int &seeds)
   double sum = 0;
   bool plainHolds = true;
   for (int p = 0; p < regProgs; p++) {
+    // A weight out of the normal range (0 included) is looked at again in
+    // logarithms, where only a factor that is truly 0 stops the run.
     const double weight = plainWeight(eModel, seq, p);
-    if (weight == 0) weightBecameZero();
     if (!(weight >= kTinyWeight) || !std::isfinite(weight)) plainHolds = false;
     weights[p] = weight;
     sum += weight;

@@ -146,8 +146,9 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
     std::fill(weights, weights + n + 1, 0.0);
     return 0;
   }
-  // No chance of carrying the motif: the whole weight is on no site.
-  if (!(probY > 0) || !std::isfinite(probY)) {
+  // No chance of carrying the motif, or an unbounded weight of lacking it
+  // (temp near 0): the whole weight is on no site.
+  if (!(probY > 0) || std::isinf(probN)) {
     std::fill(weights, weights + n + 1, 0.0);
     weights[n] = probN > 0 ? 1.0 : 0.0;
     return weights[n];
@@ -166,13 +167,28 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
     if (i + w <= n && noN[i] >= w) {
       const unsigned char *c = codes + i;
       const double *bk = back + i;
-      double p = 1, b = 1;
-      for (int j = 0; j < w; j++) {
+      // Two chains of products per factor keep the multiplier busy; every
+      // factor is at most 1, so a partial product never falls below the
+      // whole and the underflow bound below still holds.
+      double p = 1, b = 1, pOdd = 1, bOdd = 1;
+      int j = 0;
+      for (; j + 1 < w; j += 2) {
+        p *= freq[4 * j + c[j]];
+        pOdd *= freq[4 * j + 4 + c[j + 1]];
+        b *= bk[j];
+        bOdd *= bk[j + 1];
+      }
+      if (j < w) {
         p *= freq[4 * j + c[j]];
         b *= bk[j];
       }
-      if (b != 0) {
-        if (b < kTinyBack) plainHolds = false;
+      p *= pOdd;
+      b *= bOdd;
+      // A tiny background product (0 included: the window table's own
+      // product may still be positive) is settled by the log path.
+      if (b < kTinyBack) {
+        plainHolds = false;
+      } else {
         weight = p / b;
         if (p < kTinyProduct) missing += kTinyProduct / b;
       }

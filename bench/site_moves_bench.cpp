@@ -1,0 +1,119 @@
+// Sweeps of the Gibbs site move over random stores: time per call, stored
+// positions weighed per second, and heap allocations per call (counted by
+// replacing the global operator new in this program only).
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "model/init.h"
+#include "sampler/posterior.h"
+#include "sampler/site_moves.h"
+#include "sequence/background.h"
+#include "allocation_counter.h"
+#include "test_store.h"
+
+namespace {
+
+struct benchSetup {
+  structForAllConstants allCons;
+  FASTA X;
+  modelStruct model;
+};
+
+// `sequences` random sequences of 500 bases on both strands, three motifs
+// of the given width at random sites.
+benchSetup makeSetup(int width, int sequences) {
+  benchSetup s;
+  s.allCons = testsupport::defaultSettings();
+  s.allCons.m = 3;
+  s.allCons.r = 3;
+  s.allCons.initw = width;
+  s.allCons.minw = width < 6 ? width : 6;
+  std::mt19937 rng(11);
+  std::vector<std::string> seqs;
+  for (int i = 0; i < sequences; i++) seqs.push_back(testsupport::randomDNA(rng, 500, 0.002));
+  s.X = testsupport::storeFromSequences(seqs, s.allCons);
+  unsigned int seeds = 7;
+  s.model = initializeRandomModel(s.X, s.allCons, seeds);
+  return s;
+}
+
+// The position weights computed the plain way, through the window scores
+// and the window table one position at a time: the yardstick for the
+// weights of the move.
+void plainWindowScores(benchmark::State &state) {
+  benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  modelStruct &model = s.model;
+  long calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < model.numOfSequences; i++)
+      for (int k = 0; k < model.numOfMotifs; k++) {
+        const int keep = model.z[i][k];
+        double sum = 0;
+        for (int p = 0; p < s.X.length[i]; p++) {
+          model.z[i][k] = p;
+          double a = scorePieceByMotifAO(s.X, model, k, i);
+          if (a != 0) sum += a / tableOfBackground(s.X, i, p, model.motifs[k].w);
+        }
+        model.z[i][k] = keep;
+        benchmark::DoNotOptimize(sum);
+        calls++;
+      }
+  }
+  state.counters["ns_per_call"] = benchmark::Counter(
+      static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The weights of the move alone (no draw, no bookkeeping).
+void siteWeightsOnly(benchmark::State &state) {
+  benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  modelStruct &model = s.model;
+  std::vector<double> weights(2000);
+  long calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < model.numOfSequences; i++)
+      for (int k = 0; k < model.numOfMotifs; k++) {
+        benchmark::DoNotOptimize(siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data()));
+        calls++;
+      }
+  }
+  state.counters["ns_per_call"] = benchmark::Counter(
+      static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// state.range(0): motif width; state.range(1): number of sequences.
+void sweepSamplez(benchmark::State &state) {
+  benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const FASTA &X = s.X;
+  modelStruct &model = s.model;
+  const structForAllConstants &allCons = s.allCons;
+  unsigned int seeds = 7;
+  reserveSiteMoveScratch(X, model);
+  long calls = 0, positions = 0;
+  long before = testsupport::allocationCount.load();
+  for (auto _ : state) {
+    for (int i = 0; i < model.numOfSequences; i++)
+      for (int k = 0; k < model.numOfMotifs; k++) {
+        benchmark::DoNotOptimize(samplezAO(X, model, k, i, 1.0, allCons, seeds));
+        calls++;
+        positions += X.length[i];
+      }
+  }
+  long allocated = testsupport::allocationCount.load() - before;
+  state.counters["ns_per_call"] =
+      benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate |
+                                                         benchmark::Counter::kInvert);
+  state.counters["positions_per_s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+  state.counters["allocs_per_call"] = static_cast<double>(allocated) / static_cast<double>(calls);
+}
+
+}  // namespace
+
+BENCHMARK(sweepSamplez)
+    ->ArgsProduct({{8, 12, 30, 100, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(siteWeightsOnly)->ArgsProduct({{8, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
+BENCHMARK(plainWindowScores)->ArgsProduct({{8, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
