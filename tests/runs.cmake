@@ -3,14 +3,13 @@ find_package(Python3 COMPONENTS Interpreter)
 set(RUNS_SH ${CMAKE_CURRENT_SOURCE_DIR}/cli/runs.sh)
 set(RUNS_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
 set(RUNS_CASES golden_both golden_forward reproducible launches worker_failure best_solution_stops
-               write_error)
-if(Python3_Interpreter_FOUND)
-  list(APPEND RUNS_CASES recovery)
-endif()
+               write_error recovery)
 foreach(case ${RUNS_CASES})
   add_test(NAME runs/${case}
            COMMAND bash ${RUNS_SH} ${case} $<TARGET_FILE:cisprog> ${RUNS_FIXTURES}
                    ${Python3_EXECUTABLE})
 endforeach()
+# The recovery check needs Python; without it the case skips (fails under CI).
+set_tests_properties(runs/recovery PROPERTIES SKIP_RETURN_CODE 77)
 # The cases with several worker threads, run again under ThreadSanitizer.
 set_tests_properties(runs/reproducible runs/worker_failure PROPERTIES LABELS threaded)

@@ -11,6 +11,7 @@ case_name=$1
 cisprog=$(readlink -f "$2")
 fixtures=$(readlink -f "$3")
 python=${4:-python3}
+[ -n "$python" ] || python=python3
 here=$(dirname "$(readlink -f "$0")")
 
 work=$(mktemp -d /tmp/cisprog_runs_XXXXXX)
@@ -253,6 +254,11 @@ write_error() {
 # The sampler as a whole: a planted data set is recovered, motifs and programs.
 recovery() {
   local dir=$fixtures/recovery
+  if ! command -v "$python" >/dev/null 2>&1; then
+    [ -n "${CI:-}" ] && fail "no Python interpreter for the recovery check"
+    echo "SKIP: no Python interpreter for the recovery check"
+    exit 77
+  fi
   mkdir -p "$work/empty"
   PATH=$work/empty "$cisprog" -f "$dir/input.fa" -o "$work/out" $(cat "$dir/options.txt") \
     >/dev/null || fail "exit status $?"
