@@ -4,7 +4,9 @@
 #include "common/fatal.h"
 
 std::FILE *openForWrite(const std::string &path) {
-  std::FILE *fp = std::fopen(path.c_str(), "w");
+  // Close-on-exec: the post-processing children must not hold other runs'
+  // report files open.
+  std::FILE *fp = std::fopen(path.c_str(), "we");
   if (fp == nullptr) fileError(path.c_str(), "is not writable");
   return fp;
 }
