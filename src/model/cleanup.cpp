@@ -48,18 +48,6 @@ void resetColumns(countStruct &motif, int width, double pseudo) {
   motif.total = 4 * pseudo;
 }
 
-void moveSequence(modelStruct &eModel, int i, int target) {
-  const int from = eModel.I[i];
-  eModel.I[i] = target;
-  eModel.gammaCounts[from] -= 1;
-  eModel.gammaCounts[target] += 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) {
-    Matrix<double> &presence = eModel.z[i][k] == -1 ? eModel.VAcounts : eModel.VPcounts;
-    presence[from][k] -= 1;
-    presence[target][k] += 1;
-  }
-}
-
 }  // namespace
 
 void resetEmptyMotifWidth(modelStruct &eModel, int mot, const structForAllConstants &allCons) {
@@ -110,7 +98,7 @@ int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllCon
 
   if (total >= allCons.minseqs) {
     for (int i = 0; i < eModel.numOfSequences; i++)
-      if (empty[eModel.I[i]] == 1) moveSequence(eModel, i, emptyOne);
+      if (empty[eModel.I[i]] == 1) moveToProgram(eModel, i, emptyOne);
     return 1;
   }
 
@@ -131,7 +119,7 @@ int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllCon
     int target = binarySearchSample(draw, nonempty.data(), 0, R);
     // Only reachable if the running sums fell short of the draw by rounding.
     if (target >= R) target = lastLarge;
-    moveSequence(eModel, i, target);
+    moveToProgram(eModel, i, target);
   }
   return 1;
 }

@@ -42,6 +42,35 @@ bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons
   return std::fabs(motif.total - 4 * allCons.pseudo) < 1e-5;
 }
 
+bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons) {
+  return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < 1e-5;
+}
+
+namespace {
+
+// The count of program p that agrees with the sequence on motif k.
+double &stateCount(modelStruct &eModel, int seq, int p, int k) {
+  return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
+}
+
+}  // namespace
+
+void leaveProgram(modelStruct &eModel, int seq, int p) {
+  eModel.gammaCounts[p] -= 1;
+  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) -= 1;
+}
+
+void joinProgram(modelStruct &eModel, int seq, int p) {
+  eModel.I[seq] = p;
+  eModel.gammaCounts[p] += 1;
+  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) += 1;
+}
+
+void moveToProgram(modelStruct &eModel, int seq, int p) {
+  leaveProgram(eModel, seq, eModel.I[seq]);
+  joinProgram(eModel, seq, p);
+}
+
 modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCons) {
   modelStruct model;
   model.numOfSequences = numOfSequences;

@@ -35,6 +35,16 @@ struct modelStruct {
 // True when the motif has no site: |total - 4*pseudo| < 1e-5.
 bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons);
 
+// True when program p has no sequence: |gammaCounts[p] - pseudoGamma| < 1e-5.
+bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons);
+
+// Program membership of one sequence with its gammaCounts, VAcounts and
+// VPcounts: leaveProgram takes seq out of program p, joinProgram puts it into
+// p (and sets I[seq]), moveToProgram does both from its current program.
+void leaveProgram(modelStruct &eModel, int seq, int p);
+void joinProgram(modelStruct &eModel, int seq, int p);
+void moveToProgram(modelStruct &eModel, int seq, int p);
+
 // A model of the given dimensions with every value zero and every motif of
 // width initw; the 2^m check of the null model included.
 modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCons);

@@ -32,10 +32,6 @@ void appendf(std::string &line, const char *format, ...) {
   line.append(big.data(), n);
 }
 
-bool isEmptyProgram(const modelStruct &eModel, int j, const structForAllConstants &allCons) {
-  return std::fabs(eModel.gammaCounts[j] - allCons.pseudoGamma) < 1e-5;
-}
-
 double sitesOf(const countStruct &motif, const structForAllConstants &allCons) {
   return motif.total - 4 * allCons.pseudo;
 }

@@ -2,7 +2,6 @@
 // that hold no sequence.
 #include "sampler/clubbing.h"
 
-#include <cmath>
 #include <vector>
 
 #include "driver/settings.h"
@@ -11,22 +10,6 @@
 namespace {
 
 thread_local std::vector<double> emptyMarks;
-
-bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons) {
-  return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < 1e-5;
-}
-
-// A motif-less sequence holds only absences, so only VAcounts follow it.
-void moveMotifless(modelStruct &eModel, int seq, int to) {
-  const int from = eModel.I[seq];
-  eModel.I[seq] = to;
-  eModel.gammaCounts[from] -= 1;
-  eModel.gammaCounts[to] += 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) {
-    eModel.VAcounts[from][k] -= 1;
-    eModel.VAcounts[to][k] += 1;
-  }
-}
 
 // Running sums of the marks of the programs empty now, for uniform draws
 // among them; null when there is none.
@@ -64,7 +47,7 @@ int clubNonMotifs(const FASTA &, modelStruct &eModel, const structForAllConstant
   if (empty == nullptr) return 0;
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (eModel.totMotifs[i] == 0)
-      moveMotifless(eModel, i, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
+      moveToProgram(eModel, i, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
   return 1;
 }
 
@@ -72,7 +55,7 @@ int clubNonMotifsSeq(const FASTA &, modelStruct &eModel, int seq,
                      const structForAllConstants &allCons, unsigned int &seeds) {
   const double *empty = emptyProgramSums(eModel, allCons);
   if (empty == nullptr) return 0;
-  moveMotifless(eModel, seq, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
+  moveToProgram(eModel, seq, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
   return 1;
 }
 
@@ -85,7 +68,7 @@ int clubNonMotifsTogether(const FASTA &, modelStruct &eModel,
   int moved = 0;
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (eModel.totMotifs[i] == 0) {
-      moveMotifless(eModel, i, target);
+      moveToProgram(eModel, i, target);
       moved = 1;
     }
   return moved;

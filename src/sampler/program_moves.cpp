@@ -30,17 +30,6 @@ double &stateCount(modelStruct &eModel, int seq, int p, int k) {
   return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
 }
 
-void leaveProgram(modelStruct &eModel, int seq, int p) {
-  eModel.gammaCounts[p] -= 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) -= 1;
-}
-
-void joinProgram(modelStruct &eModel, int seq, int p) {
-  eModel.I[seq] = p;
-  eModel.gammaCounts[p] += 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) += 1;
-}
-
 [[noreturn]] void weightBecameZero() {
   std::printf("I weight becoming 0\n");
   endProcess(kExitFailure);
