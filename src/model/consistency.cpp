@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "common/fatal.h"
@@ -168,8 +169,17 @@ void checkOverlaps(const FASTA &X, const modelStruct &eModel, int &ok) {
   if (eModel.numOfMotifs == 0) return;
   for (int i = 0; i < eModel.numOfSequences; i++) {
     if (pieceContainsNorOverlaps(X, eModel, i, 0) != 2) continue;
-    std::printf("seq %d has motifs that overlap\n", i);
-    for (int k = 0; k < eModel.numOfMotifs; k++) std::printf("%d at %d;", k, eModel.z[i][k]);
+    // The report and its list of sites go out in one write, so that another
+    // thread's output cannot land inside the list.
+    std::string text;
+    char piece[64];
+    std::snprintf(piece, sizeof piece, "seq %d has motifs that overlap\n", i);
+    text += piece;
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      std::snprintf(piece, sizeof piece, "%d at %d;", k, eModel.z[i][k]);
+      text += piece;
+    }
+    std::fputs(text.c_str(), stdout);
     ok = 0;
   }
 }
