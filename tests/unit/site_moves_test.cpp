@@ -527,7 +527,10 @@ TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
 }
 
 // The totDenom warnings appear, without a line end, when the sum of log
-// probabilities has turned positive, and the move goes on.
+// probabilities has turned positive (above 1e-5 after a removal in "debug
+// 869" and "debug 1054", above 0 elsewhere), and the move goes on. `after`
+// is the sum once sequence 0's own site is out (the whole sum when it has
+// none).
 TEST(SiteMoves, TotDenomWarnings) {
   auto allCons = testsupport::movesSettings(1, 1, 4);
   allCons.rev = 0;
@@ -537,28 +540,33 @@ TEST(SiteMoves, TotDenomWarnings) {
     int site0;
     double pseudoA, pseudoP;
     bool greedy;
+    double after;
   } rows[] = {
-      {"debug 869", 6, 0.1, 0.1, false},            // removal in samplezAO
-      {"debug 314", -1, 0.0, 0.1, false},           // placement in samplezAO
-      {"debug 1028", 6, 1e9, 0.1, true},            // removal in pickBestz
-      {"debug 1054debug 314", 0, 0.1, 0.1, true},   // a move in pickBestz
-      {"debug 314", -1, 0.1, 10, true},             // addition in pickBestz
+      {"debug 869", 6, 1e9, 0.1, false, 1000},             // removal in samplezAO
+      {"debug 869", 6, 1e9, 0.1, false, 2e-5},
+      {"", 6, 1e9, 0.1, false, 5e-6},
+      {"debug 314", -1, 0.0, 0.1, false, 1000},            // placement in samplezAO
+      {"debug 1028", 6, 1e9, 0.1, true, 1000},             // removal in pickBestz
+      {"debug 1028", 6, 1e9, 0.1, true, 5e-6},
+      {"", 6, 1e9, 0.1, true, -1e-9},
+      {"debug 1054debug 314", 0, 0.1, 0.1, true, 1000},    // a move in pickBestz
+      {"debug 1054", 0, 0.1, 0.1, true, 2e-5},
+      {"", 0, 0.1, 0.1, true, 5e-6},
+      {"debug 314", -1, 0.1, 10, true, 1000},              // addition in pickBestz
   };
   for (const row &r : rows) {
-    SCOPED_TRACE(r.expected);
+    SCOPED_TRACE(std::string(r.expected) + " after " + std::to_string(r.after));
     allCons.pseudoA = r.pseudoA;
     allCons.pseudoP = r.pseudoP;
     modelStruct model = modelFromStarts(X, allCons, {{r.site0}, {0}, {1}}, {0, 0, 0});
-    model.totDenom += 1000;  // a stale sum, far above 0
+    // A stale sum, as if rounding had drifted it.
+    model.totDenom = r.after + (r.site0 >= 0 ? std::log(model.zDenom[0][0]) : 0);
     unsigned int seeds = 1;
     testing::internal::CaptureStdout();
-    if (r.greedy)
-      pickBestz(X, model, 0, 0, allCons);
-    else
-      samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(r.expected), std::string::npos) << out;
-    EXPECT_EQ(out.find('\n'), std::string::npos);
+    const int changed = r.greedy ? pickBestz(X, model, 0, 0, allCons)
+                                 : samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), r.expected);
+    EXPECT_EQ(changed, 1);
   }
 }
 
