@@ -57,7 +57,7 @@ void expectFrequencies(const std::vector<double> &freq, const std::vector<double
         << "slot " << i << " of " << probs.size() - 1;
 }
 
-// The collapsed site update as plainly stated: raw count products over the
+// The collapsed site update the direct way: raw count products over the
 // window table, no site at total^w * probN / probY, one weighted draw.
 // Returns the chosen slot (n for no site) and leaves the model untouched;
 // for widths and site numbers whose powers stay finite.
@@ -157,7 +157,7 @@ TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
 }
 
 // Draw for draw, the move picks the slot the plain weighted draw over the
-// stated weights picks from the same seed word, and uses the generator as
+// raw-count weights picks from the same seed word, and uses the generator as
 // often: runs stay reproducible across the rescaling of the weights.
 TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
   for (const testsupport::movesCase &c : testsupport::propertyCases()) {
