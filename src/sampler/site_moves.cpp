@@ -317,6 +317,9 @@ int bestFreePosition(const FASTA &X, modelStruct &eModel, int mot, int seq) {
   // A window whose product underflowed stays below kTinyProduct / b, so it
   // matters only when that bound reaches the winner.
   if (plainHolds && !(largestMissing >= best)) return chosen;
+  // Without any presence in the program (VP of 0) the no-site weight is
+  // unbounded (or 0 / 0), and no window can beat it.
+  if (!(noSite < std::numeric_limits<double>::infinity())) return -1;
 
   const double logT = std::log(motif.total);
   double bestLog = (VA > 0 && VP > 0) ? std::log(VA) - std::log(VP / lPrime(X, seq)) : kMinusInf;

@@ -57,6 +57,38 @@ void expectFrequencies(const std::vector<double> &freq, const std::vector<double
         << "slot " << i << " of " << probs.size() - 1;
 }
 
+// The collapsed site update the direct way: raw count products over the
+// window table, no site at total^w * probN / probY, one weighted draw.
+// Returns the chosen slot (n for no site) and leaves the model untouched;
+// for widths and site numbers whose powers stay finite.
+int plainSiteDraw(const FASTA &X, const modelStruct &start, int mot, int seq, double temp,
+                  const structForAllConstants &allCons, unsigned int &seeds) {
+  modelStruct m = makeACopyOfModel(start);
+  const int n = X.length[seq], j = m.I[seq];
+  const double L = X.nonRepLength[seq] ? X.nonRepLength[seq] : 1;
+  double probY, probN;
+  if (m.z[seq][mot] >= 0) {
+    removeMotifCounts(X, m, mot, seq, allCons);
+    m.z[seq][mot] = -1;
+    probY = (m.VPcounts[j][mot] - 1) / L;
+    probN = m.VAcounts[j][mot] / temp;
+  } else {
+    probY = m.VPcounts[j][mot] / L;
+    probN = (m.VAcounts[j][mot] - 1) / temp;
+  }
+  probN = std::pow(m.motifs[mot].total, m.motifs[mot].w) * probN / probY;
+  std::vector<double> q(n + 1, 0);
+  double sum = 0;
+  for (int i = 0; i < n; i++) {
+    m.z[seq][mot] = i;
+    const double a = scorePieceByMotifAO(X, m, mot, seq);
+    if (a != 0) sum += q[i] = a / scorePieceByTable(m, mot, seq, i, X);
+    m.z[seq][mot] = -1;
+  }
+  sum += q[n] = probN;
+  return weightedDraw(q.data(), n + 1, sum, seeds);
+}
+
 }  // namespace
 
 // Every move keeps the model consistent, sites apart, the return value
@@ -121,6 +153,30 @@ TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
     EXPECT_GT(probs.back(), 0.01);
     expectFrequencies(samplezFrequencies(X, model, r.mot, r.seq, r.temp, allCons, draws, 99),
                       probs, draws);
+  }
+}
+
+// Draw for draw, the move picks the slot the plain weighted draw over the
+// raw-count weights picks from the same seed word, and uses the generator as
+// often: runs stay reproducible across the rescaling of the weights.
+TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
+  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
+    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 4242);
+    SCOPED_TRACE(c.name);
+    unsigned int seeds = 17;
+    std::mt19937 pick(5);
+    for (int step = 0; step < 1500; step++) {
+      const int seq = pick() % s.model.numOfSequences;
+      const int mot = pick() % s.model.numOfMotifs;
+      const double temp = step % 3 == 0 ? 2.5 : 1.0;
+      unsigned int plainSeeds = seeds;
+      const int slot = plainSiteDraw(s.X, s.model, mot, seq, temp, s.allCons, plainSeeds);
+      const std::uint64_t calls = randomCallCount();
+      samplezAO(s.X, s.model, mot, seq, temp, s.allCons, seeds);
+      ASSERT_EQ(randomCallCount() - calls, 1u) << "step " << step;
+      ASSERT_EQ(seeds, plainSeeds) << "step " << step;
+      ASSERT_EQ(s.model.z[seq][mot], slot == s.X.length[seq] ? -1 : slot) << "step " << step;
+    }
   }
 }
 
@@ -451,8 +507,30 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
   EXPECT_EQ(checkConsistency(X, model, allCons), 1);
 }
 
+// With no chance of presence in the program (pseudoP 0, no other site
+// there) the no-site weight VA / (VP / L') is unbounded and no window beats
+// it, also a window whose tiny background sends the pick into logarithms.
+TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
+  auto allCons = testsupport::movesSettings(2, 1, 4, 2, 10);
+  allCons.rev = 0;
+  allCons.pseudoP = 0;
+  FASTA X = testsupport::storeFromSequences({"ACGTACGT", "ACGTAA", "ACGTCC"}, allCons);
+  for (int i = 0; i < 4; i++) X.back[0][i] = 1e-74;  // window 0: below 1e-289
+  for (double pseudoA : {0.1, 0.0}) {                 // VA / 0: inf, then NaN
+    SCOPED_TRACE("pseudoA " + std::to_string(pseudoA));
+    allCons.pseudoA = pseudoA;
+    modelStruct model = modelFromStarts(X, allCons, {{-1}, {0}, {0}}, {1, 0, 0});
+    ASSERT_EQ(model.VPcounts[1][0], 0);
+    EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
+    EXPECT_EQ(model.z[0][0], -1);
+  }
+}
+
 // The totDenom warnings appear, without a line end, when the sum of log
-// probabilities has turned positive, and the move goes on.
+// probabilities has turned positive (above 1e-5 after a removal in "debug
+// 869" and "debug 1054", above 0 elsewhere), and the move goes on. `after`
+// is the sum once sequence 0's own site is out (the whole sum when it has
+// none).
 TEST(SiteMoves, TotDenomWarnings) {
   auto allCons = testsupport::movesSettings(1, 1, 4);
   allCons.rev = 0;
@@ -462,28 +540,33 @@ TEST(SiteMoves, TotDenomWarnings) {
     int site0;
     double pseudoA, pseudoP;
     bool greedy;
+    double after;
   } rows[] = {
-      {"debug 869", 6, 0.1, 0.1, false},            // removal in samplezAO
-      {"debug 314", -1, 0.0, 0.1, false},           // placement in samplezAO
-      {"debug 1028", 6, 1e9, 0.1, true},            // removal in pickBestz
-      {"debug 1054debug 314", 0, 0.1, 0.1, true},   // a move in pickBestz
-      {"debug 314", -1, 0.1, 10, true},             // addition in pickBestz
+      {"debug 869", 6, 1e9, 0.1, false, 1000},             // removal in samplezAO
+      {"debug 869", 6, 1e9, 0.1, false, 2e-5},
+      {"", 6, 1e9, 0.1, false, 5e-6},
+      {"debug 314", -1, 0.0, 0.1, false, 1000},            // placement in samplezAO
+      {"debug 1028", 6, 1e9, 0.1, true, 1000},             // removal in pickBestz
+      {"debug 1028", 6, 1e9, 0.1, true, 5e-6},
+      {"", 6, 1e9, 0.1, true, -1e-9},
+      {"debug 1054debug 314", 0, 0.1, 0.1, true, 1000},    // a move in pickBestz
+      {"debug 1054", 0, 0.1, 0.1, true, 2e-5},
+      {"", 0, 0.1, 0.1, true, 5e-6},
+      {"debug 314", -1, 0.1, 10, true, 1000},              // addition in pickBestz
   };
   for (const row &r : rows) {
-    SCOPED_TRACE(r.expected);
+    SCOPED_TRACE(std::string(r.expected) + " after " + std::to_string(r.after));
     allCons.pseudoA = r.pseudoA;
     allCons.pseudoP = r.pseudoP;
     modelStruct model = modelFromStarts(X, allCons, {{r.site0}, {0}, {1}}, {0, 0, 0});
-    model.totDenom += 1000;  // a stale sum, far above 0
+    // A stale sum, as if rounding had drifted it.
+    model.totDenom = r.after + (r.site0 >= 0 ? std::log(model.zDenom[0][0]) : 0);
     unsigned int seeds = 1;
     testing::internal::CaptureStdout();
-    if (r.greedy)
-      pickBestz(X, model, 0, 0, allCons);
-    else
-      samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find(r.expected), std::string::npos) << out;
-    EXPECT_EQ(out.find('\n'), std::string::npos);
+    const int changed = r.greedy ? pickBestz(X, model, 0, 0, allCons)
+                                 : samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), r.expected);
+    EXPECT_EQ(changed, 1);
   }
 }
 
