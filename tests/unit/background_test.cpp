@@ -165,6 +165,7 @@ TEST(WindowTable, ScoreAcrossSeparatorStops) {
   model.motifs.resize(1);
   model.motifs[0].w = 3;
   EXPECT_GT(scorePieceByTable(model, 0, 0, 3, X), 0);  // ends just before the separator
+  EXPECT_EQ(tableOfBackground(X, 0, -1, 3), 0);         // starts before the sequence
   // Standard output joins the error stream in the dying child, so the
   // position line (no line end of its own) is checked after the message.
   EXPECT_EXIT(
