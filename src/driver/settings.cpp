@@ -51,6 +51,10 @@ void setAllConst(structForAllConstants &allCons) {
 void parseOpts(int argc, char **argv, std::string &f, std::string &o,
                structForAllConstants &allCons) {
   const char *self = invocationName(argc > 0 ? argv[0] : nullptr);
+  // Whether -f and -o were met at all: an empty -f argument is still a name
+  // (one that cannot be opened).
+  bool inputGiven = false;
+  bool outputGiven = false;
   int c;
   // Every check compares with the value current when the option is met, so
   // the order of the options matters (-w and -W only narrow the range).
@@ -58,9 +62,11 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
     switch (c) {
       case 'f':
         f = optarg;
+        inputGiven = true;
         break;
       case 'o':
         o = std::string(optarg) + "/";
+        outputGiven = true;
         break;
       case 'r': {
         int n = toInt(optarg);
@@ -191,6 +197,7 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         printUsage(self);
     }
   }
+  if (!inputGiven || !outputGiven) printUsage(self);
 }
 
 void printUsage(const char *a) {

@@ -33,8 +33,9 @@ struct structForAllConstants {
 void setAllConst(structForAllConstants &allCons);
 
 // Parses the command line into the input file name `f`, the output prefix
-// `o` (the -o argument with "/" appended) and the settings. May end the
-// process with a usage text.
+// `o` (the -o argument with "/" appended) and the settings. Ends the
+// process with a usage text for -h, a bad option, or when -f or -o is
+// missing.
 void parseOpts(int argc, char **argv, std::string &f, std::string &o,
                structForAllConstants &allCons);
 

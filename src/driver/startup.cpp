@@ -18,8 +18,8 @@ FASTA startUp(int argc, char **argv, structForAllConstants &allCons, std::string
   // Printed before any option is looked at, so also ahead of a usage text.
   std::printf("path is %s\n", allCons.basepath.c_str());
 
+  // Ends with the short usage when -f or -o is missing.
   parseOpts(argc, argv, fastafile, prefix, allCons);
-  if (fastafile.empty() || prefix.empty()) printUsage(self);
 
   std::FILE *input = std::fopen(fastafile.c_str(), "r");
   if (input == nullptr) fileError(fastafile.c_str(), "is not readable");

@@ -92,7 +92,9 @@ void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW) {
 }
 
 double tableOfBackground(const FASTA &X, int seq, int pos, int width) {
-  if (width > X.maxw || pos + width > X.length[seq]) return 0;
+  // A start before the sequence is no window either: the stop in
+  // scorePieceByTable then reports it instead of a read before the array.
+  if (pos < 0 || width > X.maxw || pos + width > X.length[seq]) return 0;
   const double *b = X.back[seq].data() + pos;
   double product = 1;
   for (int k = 0; k < width; k++) {

@@ -17,8 +17,8 @@ std::vector<std::vector<double>> getBackground(const FASTA &X,
 void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW);
 
 // tableOfBackground[seq][pos][width - 1]: the left-to-right product of the
-// background over the window, or 0 when the window runs past the sequence,
-// covers a code 4 or is wider than the table.
+// background over the window, or 0 when the window starts before or runs
+// past the sequence, covers a code 4 or is wider than the table.
 double tableOfBackground(const FASTA &X, int seq, int pos, int width);
 
 // The window table's value for motif mot's width at pos; a 0 there is a

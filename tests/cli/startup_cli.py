@@ -131,7 +131,6 @@ def stopped(name, options, warnings="", **changes):
 usage_case("no-arguments", [])
 usage_case("no-output", ["-f", "stop.fa"])
 usage_case("no-input", ["-o", "out"])
-usage_case("empty-input-name", ["-f", "", "-o", "out"])
 for letter in "MPxy":
     usage_case(f"meaningless-{letter}", ["-f", "stop.fa", f"-{letter}", "3", "-o", "out"])
 usage_case("unknown-option", ["-q", "-f", "stop.fa", "-o", "out"],
@@ -184,6 +183,10 @@ stopped("free-values", ["-R", "-e", "-a", "-7", "-p", "0.5", "-g", "2", "-Y", "0
 # Files and directories.
 case("input-not-readable", ["-f", "missing.fa", "-o", "out"], 1, PATH_LINE,
      "missing.fa is not readable.\n", NOTHING)
+# An empty -f argument is a name given, not a missing option.
+case("empty-input-name", ["-f", "", "-o", "out"], 1, PATH_LINE, " is not readable.\n", NOTHING)
+case("empty-output-name", ["-f", "stop.fa", "-o", ""], 1, PATH_LINE,
+     "/  directory cannot be created.\n", NOTHING)
 case("output-exists", ["-f", "stop.fa", "-o", "existing"], 1, PATH_LINE,
      "existing/  directory cannot be created.\n", NOTHING)
 case("output-exists-slash", ["-f", "stop.fa", "-o", "existing/"], 1, PATH_LINE,
