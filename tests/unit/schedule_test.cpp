@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -211,5 +212,49 @@ TEST(Schedule, SamplingCountersAgreeAcrossTheFiles) {
     }
     EXPECT_EQ(b, log.blocks.size());
     EXPECT_TRUE(n == c.iter || R[n - 1].noimprovement == c.improve + 1) << n;
+  }
+}
+
+// Hill climbing, read back from its records and its trace lines: accepted
+// moves raise the best strictly and the last of them is the best before
+// cleaning; a sweep is repeated only when its last changing move was kept, so
+// every sweep but the last ends on an accepted value, and the last ends on
+// a rejected one or on no change at all.
+TEST(Schedule, HillClimbingSweepsEndOnTheirLastChange) {
+  for (unsigned int seed : {1u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int iter = 4, r = 3;
+    Fixture f(iter, 1000, r);
+    Traces t;
+    f.learn(seed, t);
+    const size_t from = t.progress.find("hill climbing: \n");
+    const size_t to = t.progress.find("Best before cleaning: ", from);
+    ASSERT_NE(to, std::string::npos);
+    std::vector<std::string> records;
+    std::istringstream in(t.progress.substr(from + 16, to - from - 16));
+    for (std::string v; in >> v;) records.push_back(v);
+    ASSERT_FALSE(records.empty());
+    for (size_t k = 1; k < records.size(); k++)
+      EXPECT_GT(std::stod(records[k]), std::stod(records[k - 1]));
+    EXPECT_EQ(t.progress.substr(to + 22, t.progress.find('\n', to) - to - 22), records.back());
+
+    const size_t first = lastLearnStats().samplingSweeps + 1 + 2 * iter;
+    const size_t last = t.posterior.size() - (r - 1) * 2 * iter;  // one past the sweeps
+    ASSERT_LT(first, last);
+    std::vector<std::string> ended;
+    for (size_t k = first; k < last; k++) {
+      ASSERT_EQ(t.posterior[k].rfind("0 ", 0), 0u) << t.posterior[k];
+      ended.push_back(t.posterior[k].substr(2));
+    }
+    for (size_t k = 0; k + 1 < ended.size(); k++) {
+      EXPECT_NE(std::find(records.begin(), records.end(), ended[k]), records.end()) << ended[k];
+      if (k > 0) {
+        EXPECT_GT(std::stod(ended[k]), std::stod(ended[k - 1]));
+      }
+    }
+    EXPECT_LE(std::stod(ended.back()), std::stod(records.back()));
+    const bool unchanged = ended.size() > 1 && ended.back() == ended[ended.size() - 2];
+    EXPECT_TRUE(unchanged || ended.back() != records.back())
+        << "the last sweep ended on an accepted move: " << ended.back();
   }
 }
