@@ -210,6 +210,17 @@ launches() {
   grep -q "^python $prog/drawSiteLogos.py " "$work/out2/bestSolution/progress.txt" ||
     fail "launch line does not name python"
 
+  # Without PATH the launcher searches the system's default path, and so
+  # does the choice of interpreter.
+  local want=python d
+  for d in $(getconf PATH | tr : ' '); do
+    [ -f "$d/python3" ] && [ -x "$d/python3" ] && want=python3
+  done
+  env -u PATH "$prog/cisprog" -f "$input" -o "$work/outnp" -t 1 $opts >/dev/null 2>&1 ||
+    fail "exit status $? without PATH"
+  grep -q "^$want $prog/drawSiteLogos.py " "$work/outnp/bestSolution/progress.txt" ||
+    fail "without PATH the launch line does not name $want"
+
   # No interpreter at all: the launches fail silently and the runs complete.
   LAUNCH_LOG=$work/log0 PATH=$work/empty "$prog/cisprog" -f "$input" -o "$work/out0" -t 2 $opts \
     >/dev/null || fail "exit status $? without interpreters"
