@@ -36,9 +36,17 @@ double globalBest = -DBL_MAX;
 int globalBestRun = -100;
 
 bool executableOnPath(const char *name) {
-  const char *path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string dirs(path);
+  // Without PATH the launcher searches the system's default path, so the
+  // interpreter is looked for there too.
+  std::string dirs;
+  if (const char *path = std::getenv("PATH")) {
+    dirs = path;
+  } else {
+    dirs.resize(confstr(_CS_PATH, nullptr, 0));
+    if (dirs.empty()) return false;
+    confstr(_CS_PATH, dirs.data(), dirs.size());
+    dirs.pop_back();  // the terminating null
+  }
   std::size_t start = 0;
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);

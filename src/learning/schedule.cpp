@@ -45,6 +45,10 @@ struct Schedule {
 
   double score() const { return posteriorOf(X, eModel, allCons); }
 
+  // Sweeps of the program-only phases: twice the iteration budget, which
+  // does not fit an int for the largest budgets -i accepts.
+  long long programSweeps() const { return 2LL * allCons.iter; }
+
   // Re-scores the working model after a move that changed it and keeps it
   // when strictly better. Returns true when it became the best.
   bool scoreMove() {
@@ -146,8 +150,8 @@ void Schedule::programResampling() {
   computeVAVP(eModel, allCons);
   current = score();
   if (fp2) std::fflush(fp2);
-  for (int t = 0; t < 2 * allCons.iter; t++) {
-    if (fp1) std::fprintf(fp1, "%d %lf\n", t, current);
+  for (long long t = 0; t < programSweeps(); t++) {
+    if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
     for (int i = 0; i < eModel.numOfSequences; i++)
       if (sampleI(X, eModel, i, seeds) == 1) scoreMove();
   }
@@ -217,8 +221,8 @@ void Schedule::programCountExploration(modelStruct &best1) {
     }
     // A single program is only reported.
     if (newi == 1) continue;
-    for (int t = 0; t < 2 * allCons.iter; t++) {
-      if (fp1) std::fprintf(fp1, "%d %lf\n", t, current);
+    for (long long t = 0; t < programSweeps(); t++) {
+      if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
         if (sampleIlimitedProgs(X, eModel, i, newi, seeds) != 1) continue;
         current = score();

@@ -84,6 +84,21 @@ run_dir() {
   grep -l "^Full posterior for run $2 is " "$1"/*/pssm.txt | head -1 | xargs dirname
 }
 
+# The best run is the one with the highest full posterior (of equal ones,
+# whichever was recorded first): bestSolution under output directory $1
+# holds it, and the last globalbest line of standard output $2 names it.
+check_best() {
+  local top last
+  top=$(sed -n 's/^Full posterior for run [0-9]* is //p' "$1"/*/pssm.txt | sort -g -r | head -1)
+  [ -n "$top" ] || fail "$1: no Full posterior lines"
+  last=$(tail -4 "$2" | head -1)
+  [ "${last% at run *}" = "globalbest is $top" ] || fail "$1: last globalbest line: $last, highest $top"
+  grep -q "^Full posterior for run ${last##* } is $top\$" "$1"/*/pssm.txt ||
+    fail "$1: the globalbest line names a run without the highest posterior: $last"
+  grep -q "^Full posterior for run [0-9]* is $top\$" "$1/bestSolution/pssm.txt" ||
+    fail "$1: bestSolution is not a run with the highest posterior $top"
+}
+
 # The same runs on one thread and on three give identical run directories.
 reproducible() {
   local input=$fixtures/golden_both/input.fa
@@ -118,6 +133,25 @@ reproducible() {
   grep -q '^run 0, seed 0$' "$work/a3.txt" || fail "-a 3 did not print run 0, seed 0"
   [ -e "$work/a3/bestSolution/progress.txt" ] && fail "-v 0 wrote a progress file"
   [ -s "$work/a3/bestSolution/info.txt" ] || fail "-v 0 wrote no info.txt"
+  # -v 1 keeps the progress file only; -v 2 the posterior trace as well.
+  local v
+  for v in 1 2; do
+    PATH=$work/empty "$cisprog" -f "$input" -o "$work/v$v" -t 1 -i 2 -c 1 -r 3 -m 3 -S 5 -C 4 \
+      -v $v >/dev/null || fail "-v $v: exit status $?"
+    [ -s "$work/v$v/bestSolution/progress.txt" ] || fail "-v $v wrote no progress file"
+    if [ $v = 2 ]; then
+      [ -s "$work/v$v/bestSolution/posteriors.txt" ] || fail "-v 2 wrote no posterior trace"
+    else
+      [ -e "$work/v$v/bestSolution/posteriors.txt" ] && fail "-v 1 wrote a posterior trace"
+    fi
+  done
+
+  # Run 3 (of -t 4) beats run 0 after lower runs 1 and 2 of the same task.
+  PATH=$work/empty "$cisprog" -f "$input" -o "$work/t4" -t 4 ${opts#-t 3} -n 1 >"$work/stdout_t4.txt" ||
+    fail "-t 4: exit status $?"
+  check_best "$work/n1/out" "$work/stdout1.txt"
+  check_best "$work/n3/out" "$work/stdout3.txt"
+  check_best "$work/t4" "$work/stdout_t4.txt"
 }
 
 # Stub interpreters that record their name and then run the script with sh;
@@ -175,6 +209,17 @@ launches() {
   diff "$work/want2" "$work/log2" || fail "launches with python differ"
   grep -q "^python $prog/drawSiteLogos.py " "$work/out2/bestSolution/progress.txt" ||
     fail "launch line does not name python"
+
+  # Without PATH the launcher searches the system's default path, and so
+  # does the choice of interpreter.
+  local want=python d
+  for d in $(getconf PATH | tr : ' '); do
+    [ -f "$d/python3" ] && [ -x "$d/python3" ] && want=python3
+  done
+  env -u PATH "$prog/cisprog" -f "$input" -o "$work/outnp" -t 1 $opts >/dev/null 2>&1 ||
+    fail "exit status $? without PATH"
+  grep -q "^$want $prog/drawSiteLogos.py " "$work/outnp/bestSolution/progress.txt" ||
+    fail "without PATH the launch line does not name $want"
 
   # No interpreter at all: the launches fail silently and the runs complete.
   LAUNCH_LOG=$work/log0 PATH=$work/empty "$prog/cisprog" -f "$input" -o "$work/out0" -t 2 $opts \

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,4 +136,125 @@ TEST(Schedule, ReproducibleFromTheSeedWord) {
   EXPECT_EQ(ma.z, mb.z);
   EXPECT_EQ(ma.I, mb.I);
   EXPECT_EQ(fullPosterior(f.X, ma, f.allCons), fullPosterior(f.X, mb, f.allCons));
+}
+
+namespace {
+
+// The sampling phase as the two files tell it: the per-iteration records
+// " (n: current: noimprovement); " and the improvement blocks "Iter n: ...".
+struct SamplingLog {
+  struct Record {
+    int iter, noimprovement;
+    std::string current;
+  };
+  struct Block {
+    int iter;
+    std::string current, best;
+  };
+  std::vector<Record> records;
+  std::vector<Block> blocks;
+};
+
+SamplingLog samplingLogOf(const std::string &progress) {
+  SamplingLog log;
+  const std::regex record(R"( \((\d+): (-?[0-9.]+|nan|-nan): (\d+)\); )");
+  for (std::sregex_iterator it(progress.begin(), progress.end(), record), end; it != end; ++it)
+    log.records.push_back({std::stoi((*it)[1]), std::stoi((*it)[3]), (*it)[2]});
+  const std::regex block(R"(\nIter (\d+): Current posterior (\S+), best (\S+)\n\n)");
+  for (std::sregex_iterator it(progress.begin(), progress.end(), block), end; it != end; ++it)
+    log.blocks.push_back({std::stoi((*it)[1]), (*it)[2], (*it)[3]});
+  return log;
+}
+
+}  // namespace
+
+// The counters of the sampling phase, read back from its two files: the
+// trace line of iteration n shows the posterior with which iteration n-1
+// ended; a block marks exactly the iterations that raised the best, strictly;
+// the count of iterations without gain resets there and grows elsewhere; the
+// loop stops at the budget or after improve + 1 iterations without gain.
+TEST(Schedule, SamplingCountersAgreeAcrossTheFiles) {
+  struct Case {
+    int iter, improve;
+  };
+  for (const Case c : {Case{40, 3}, Case{12, 1000}, Case{200, 0}}) {
+    SCOPED_TRACE(std::to_string(c.iter) + " iterations, improve " + std::to_string(c.improve));
+    Fixture f(c.iter, c.improve, 2);
+    Traces t;
+    f.learn(12, t);
+    const SamplingLog log = samplingLogOf(t.progress);
+    const auto &R = log.records;
+    const int n = static_cast<int>(R.size());
+    ASSERT_GE(n, 1);
+    ASSERT_EQ(n, lastLearnStats().samplingSweeps);
+    ASSERT_GE(t.posterior.size(), static_cast<size_t>(n) + 1);
+    // The start: "-1 p" and then "0 p" with the same value.
+    EXPECT_EQ(t.posterior[0].substr(3), t.posterior[1].substr(2));
+    size_t b = 0;
+    std::string best = t.posterior[0].substr(3);
+    for (int k = 0; k < n; k++) {
+      EXPECT_EQ(R[k].iter, k + 1);
+      if (k + 1 < n) {
+        EXPECT_EQ(t.posterior[k + 2], std::to_string(k + 1) + " " + R[k].current);
+      }
+      const bool improved = b < log.blocks.size() && log.blocks[b].iter == k + 1;
+      if (improved) {
+        EXPECT_EQ(log.blocks[b].current, R[k].current);
+        EXPECT_GT(std::stod(log.blocks[b].best), std::stod(best));
+        best = log.blocks[b++].best;
+        EXPECT_EQ(R[k].noimprovement, 0);
+      } else {
+        EXPECT_EQ(R[k].noimprovement, (k == 0 ? 0 : R[k - 1].noimprovement) + 1) << k;
+      }
+      if (k + 1 < n) {
+        EXPECT_LE(R[k].noimprovement, c.improve) << k;
+      }
+    }
+    EXPECT_EQ(b, log.blocks.size());
+    EXPECT_TRUE(n == c.iter || R[n - 1].noimprovement == c.improve + 1) << n;
+  }
+}
+
+// Hill climbing, read back from its records and its trace lines: accepted
+// moves raise the best strictly and the last of them is the best before
+// cleaning; a sweep is repeated only when its last changing move was kept, so
+// every sweep but the last ends on an accepted value, and the last ends on
+// a rejected one or on no change at all.
+TEST(Schedule, HillClimbingSweepsEndOnTheirLastChange) {
+  for (unsigned int seed : {1u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const int iter = 4, r = 3;
+    Fixture f(iter, 1000, r);
+    Traces t;
+    f.learn(seed, t);
+    const size_t from = t.progress.find("hill climbing: \n");
+    const size_t to = t.progress.find("Best before cleaning: ", from);
+    ASSERT_NE(to, std::string::npos);
+    std::vector<std::string> records;
+    std::istringstream in(t.progress.substr(from + 16, to - from - 16));
+    for (std::string v; in >> v;) records.push_back(v);
+    ASSERT_FALSE(records.empty());
+    for (size_t k = 1; k < records.size(); k++)
+      EXPECT_GT(std::stod(records[k]), std::stod(records[k - 1]));
+    EXPECT_EQ(t.progress.substr(to + 22, t.progress.find('\n', to) - to - 22), records.back());
+
+    const size_t first = lastLearnStats().samplingSweeps + 1 + 2 * iter;
+    const size_t last = t.posterior.size() - (r - 1) * 2 * iter;  // one past the sweeps
+    ASSERT_LT(first, last);
+    std::vector<std::string> ended;
+    for (size_t k = first; k < last; k++) {
+      ASSERT_EQ(t.posterior[k].rfind("0 ", 0), 0u) << t.posterior[k];
+      ended.push_back(t.posterior[k].substr(2));
+    }
+    for (size_t k = 0; k + 1 < ended.size(); k++) {
+      EXPECT_NE(std::find(records.begin(), records.end(), ended[k]), records.end()) << ended[k];
+      if (k > 0) {
+        EXPECT_GT(std::stod(ended[k]), std::stod(ended[k - 1]));
+      }
+    }
+    EXPECT_LE(std::stod(ended.back()), std::stod(records.back()));
+    const bool unchanged = ended.size() > 1 && ended.back() == ended[ended.size() - 2];
+    EXPECT_TRUE(unchanged || ended.back() != records.back())
+        << "the last sweep ended on an accepted move: " << ended.back();
+  }
 }
