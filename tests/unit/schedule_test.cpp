@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,14 +157,35 @@ struct SamplingLog {
   std::vector<Block> blocks;
 };
 
+// A number as printf writes it, nan and -nan included.
+bool isNumber(const char *text) {
+  char *end = nullptr;
+  std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
+
+// Parsed with sscanf: std::regex trips a false maybe-uninitialized warning
+// of g++ 12 under the sanitizers.
 SamplingLog samplingLogOf(const std::string &progress) {
   SamplingLog log;
-  const std::regex record(R"( \((\d+): (-?[0-9.]+|nan|-nan): (\d+)\); )");
-  for (std::sregex_iterator it(progress.begin(), progress.end(), record), end; it != end; ++it)
-    log.records.push_back({std::stoi((*it)[1]), std::stoi((*it)[3]), (*it)[2]});
-  const std::regex block(R"(\nIter (\d+): Current posterior (\S+), best (\S+)\n\n)");
-  for (std::sregex_iterator it(progress.begin(), progress.end(), block), end; it != end; ++it)
-    log.blocks.push_back({std::stoi((*it)[1]), (*it)[2], (*it)[3]});
+  const char *text = progress.c_str();
+  for (size_t at = progress.find(" ("); at != std::string::npos; at = progress.find(" (", at + 1)) {
+    int iter = 0, noimprovement = 0, used = 0;
+    char current[64];
+    if (std::sscanf(text + at, " (%d: %63[^:]: %d);%n", &iter, current, &noimprovement, &used) ==
+            3 &&
+        used > 0 && text[at + used] == ' ' && isNumber(current))
+      log.records.push_back({iter, noimprovement, current});
+  }
+  for (size_t at = progress.find("\nIter "); at != std::string::npos;
+       at = progress.find("\nIter ", at + 1)) {
+    int iter = 0, used = 0;
+    char current[64], best[64];
+    if (std::sscanf(text + at + 1, "Iter %d: Current posterior %63[^,], best %63s%n", &iter,
+                    current, best, &used) == 3 &&
+        progress.compare(at + 1 + used, 2, "\n\n") == 0)
+      log.blocks.push_back({iter, current, best});
+  }
   return log;
 }
 
