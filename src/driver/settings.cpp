@@ -22,6 +22,15 @@ double toReal(const char *text) { return std::strtod(text, nullptr); }
 
 const char *invocationName(const char *a) { return a != nullptr ? a : "cisprog"; }
 
+// Takes an option's value when it is allowed; otherwise says so and keeps
+// the current one.
+void setIfAllowed(int &field, int n, bool allowed, const char *what) {
+  if (allowed)
+    field = n;
+  else
+    std::fprintf(stderr, "%s %d not allowed, using default of %d\n", what, n, field);
+}
+
 }  // namespace
 
 void setAllConst(structForAllConstants &allCons) {
@@ -70,65 +79,37 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         break;
       case 'r': {
         int n = toInt(optarg);
-        if (n > 0)
-          allCons.r = n;
-        else
-          std::fprintf(stderr, "Number of regulatory programs %d not allowed, using default of %d\n",
-                       n, allCons.r);
+        setIfAllowed(allCons.r, n, n > 0, "Number of regulatory programs");
         break;
       }
       case 'm': {
         int n = toInt(optarg);
-        if (n > 0)
-          allCons.m = n;
-        else
-          std::fprintf(stderr, "Number of motifs %d not allowed, using default of %d\n", n,
-                       allCons.m);
+        setIfAllowed(allCons.m, n, n > 0, "Number of motifs");
         break;
       }
       case 'i': {
         int n = toInt(optarg);
-        if (n >= 0)
-          allCons.iter = n;
-        else
-          std::fprintf(stderr, "Number of iterations %d not allowed, using default of %d\n", n,
-                       allCons.iter);
+        setIfAllowed(allCons.iter, n, n >= 0, "Number of iterations");
         break;
       }
       case 't': {
         int n = toInt(optarg);
-        if (n > 0)
-          allCons.trials = n;
-        else
-          std::fprintf(stderr, "Number of runs %d not allowed, using default of %d\n", n,
-                       allCons.trials);
+        setIfAllowed(allCons.trials, n, n > 0, "Number of runs");
         break;
       }
       case 'w': {
         int n = toInt(optarg);
-        if (n >= allCons.minw && n <= allCons.maxw)
-          allCons.minw = n;
-        else
-          std::fprintf(stderr, "Minimum width %d not allowed, using default of %d\n", n,
-                       allCons.minw);
+        setIfAllowed(allCons.minw, n, n >= allCons.minw && n <= allCons.maxw, "Minimum width");
         break;
       }
       case 'W': {
         int n = toInt(optarg);
-        if (n >= allCons.minw && n <= allCons.maxw)
-          allCons.maxw = n;
-        else
-          std::fprintf(stderr, "Maximum width %d not allowed, using default of %d\n", n,
-                       allCons.maxw);
+        setIfAllowed(allCons.maxw, n, n >= allCons.minw && n <= allCons.maxw, "Maximum width");
         break;
       }
       case 's': {
         int n = toInt(optarg);
-        if (n >= allCons.minw && n <= allCons.maxw)
-          allCons.initw = n;
-        else
-          std::fprintf(stderr, "Starting width %d not allowed, using default of %d\n", n,
-                       allCons.initw);
+        setIfAllowed(allCons.initw, n, n >= allCons.minw && n <= allCons.maxw, "Starting width");
         break;
       }
       case 'v': {
@@ -159,12 +140,8 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         break;
       case 'b': {
         int n = toInt(optarg);
-        if (n >= 0 && n <= kMaxBackorder)
-          allCons.backorder = n;
-        else
-          std::fprintf(stderr,
-                       "Order of the background Markov model %d not allowed, using default of %d\n",
-                       n, allCons.backorder);
+        setIfAllowed(allCons.backorder, n, n >= 0 && n <= kMaxBackorder,
+                     "Order of the background Markov model");
         break;
       }
       case 'S':
