@@ -162,40 +162,78 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
   const double *back = X.back[seq].data();
   double sum = 0, missing = 0;
   bool plainHolds = true;
-  for (int i = 0; i < n; i++) {
+  // Weighs a usable window from its two products (frequencies over
+  // background).
+  auto weigh = [&](int i, double p, double b) {
     double weight = 0;
-    if (i + w <= n && noN[i] >= w) {
-      const unsigned char *c = codes + i;
-      const double *bk = back + i;
-      // Two chains of products per factor keep the multiplier busy; every
-      // factor is at most 1, so a partial product never falls below the
-      // whole and the underflow bound below still holds.
-      double p = 1, b = 1, pOdd = 1, bOdd = 1;
+    // A tiny background product (0 included: the window table's own
+    // product may still be positive) is settled by the log path.
+    if (b < kTinyBack) {
+      plainHolds = false;
+    } else {
+      weight = p / b;
+      if (p < kTinyProduct) missing += kTinyProduct / b;
+    }
+    weights[i] = weight;
+    sum += weight;
+  };
+  // Each window multiplies its even and odd columns in two chains, in
+  // column order, so its weight is the same to the last bit whether it is
+  // weighed alone or beside its neighbour; two usable neighbours are weighed
+  // together to keep the multiplier busy. Every factor is at most 1, so a
+  // partial product never falls below the whole and the underflow bound
+  // still holds.
+  const int windows = std::max(n - w + 1, 0);
+  int i = 0;
+  while (i < windows) {
+    const unsigned char *c = codes + i;
+    const double *bk = back + i;
+    if (i + 1 < windows && noN[i] >= w && noN[i + 1] >= w) {
+      double p0 = 1, q0 = 1, b0 = 1, d0 = 1, p1 = 1, q1 = 1, b1 = 1, d1 = 1;
+      int j = 0;
+      for (; j + 1 < w; j += 2) {
+        const double *f = freq + 4 * j;
+        p0 *= f[c[j]];
+        q0 *= f[4 + c[j + 1]];
+        p1 *= f[c[j + 1]];
+        q1 *= f[4 + c[j + 2]];
+        b0 *= bk[j];
+        d0 *= bk[j + 1];
+        b1 *= bk[j + 1];
+        d1 *= bk[j + 2];
+      }
+      if (j < w) {
+        const double *f = freq + 4 * j;
+        p0 *= f[c[j]];
+        p1 *= f[c[j + 1]];
+        b0 *= bk[j];
+        b1 *= bk[j + 1];
+      }
+      weigh(i, p0 * q0, b0 * d0);
+      weigh(i + 1, p1 * q1, b1 * d1);
+      i += 2;
+      continue;
+    }
+    if (noN[i] >= w) {
+      double p = 1, q = 1, b = 1, d = 1;
       int j = 0;
       for (; j + 1 < w; j += 2) {
         p *= freq[4 * j + c[j]];
-        pOdd *= freq[4 * j + 4 + c[j + 1]];
+        q *= freq[4 * j + 4 + c[j + 1]];
         b *= bk[j];
-        bOdd *= bk[j + 1];
+        d *= bk[j + 1];
       }
       if (j < w) {
         p *= freq[4 * j + c[j]];
         b *= bk[j];
       }
-      p *= pOdd;
-      b *= bOdd;
-      // A tiny background product (0 included: the window table's own
-      // product may still be positive) is settled by the log path.
-      if (b < kTinyBack) {
-        plainHolds = false;
-      } else {
-        weight = p / b;
-        if (p < kTinyProduct) missing += kTinyProduct / b;
-      }
+      weigh(i, p * q, b * d);
+    } else {
+      weights[i] = 0;
     }
-    weights[i] = weight;
-    sum += weight;
+    i++;
   }
+  for (; i < n; i++) weights[i] = 0;
   const double noSite = probN / probY;
   weights[n] = noSite;
   sum += noSite;
