@@ -39,11 +39,11 @@ def reverse_complement(s):
     return "".join(COMPLEMENT[c] for c in reversed(s))
 
 
-def parse_programs(spec):
+def parse_programs(text):
     """'1,2;2,3;4' -> [[0, 1], [1, 2], [3]] (motifs numbered from 1)."""
     programs = []
-    for part in spec.split(";"):
-        programs.append([int(m) - 1 for m in part.split(",") if m.strip()])
+    for group in text.split(";"):
+        programs.append([int(m) - 1 for m in group.split(",") if m.strip()])
     return programs
 
 

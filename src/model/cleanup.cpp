@@ -15,12 +15,8 @@ namespace {
 
 // Sizes are counts kept in doubles beside a fractional pseudocount; after
 // many +1/-1 steps they sit an ulp or so off the whole number (0.4 + 1 - 0.4
-// is 0.9999999999999999), so they are rounded, never truncated or compared
-// raw against a whole-number threshold.
-int motifSize(const countStruct &motif, const structForAllConstants &allCons) {
-  return static_cast<int>(std::lround(motif.total - 4 * allCons.pseudo));
-}
-
+// is 0.9999999999999999), so they are rounded (motifSites for motifs), never
+// truncated or compared raw against a whole-number threshold.
 int programSize(const modelStruct &eModel, int p, const structForAllConstants &allCons) {
   return static_cast<int>(std::lround(eModel.gammaCounts[p] - allCons.pseudoGamma));
 }
@@ -29,16 +25,10 @@ bool emptyWithin(const countStruct &motif, const structForAllConstants &allCons)
   return std::fabs(motif.total - 4 * allCons.pseudo) <= 1e-5;
 }
 
-// Clears every site of motif k with its background and presence bookkeeping;
-// the presence counts are left to the caller.
+// Clears every site of motif k; the counts are left to the caller.
 void clearSites(modelStruct &eModel, int k) {
-  for (int i = 0; i < eModel.numOfSequences; i++) {
-    if (eModel.z[i][k] == -1) continue;
-    eModel.z[i][k] = -1;
-    eModel.totMotifs[i] -= 1;
-    eModel.totDenom -= lnCheck(eModel.zDenom[i][k]);
-    eModel.zDenom[i][k] = 0;
-  }
+  for (int i = 0; i < eModel.numOfSequences; i++)
+    if (eModel.z[i][k] != -1) clearSite(eModel, i, k);
 }
 
 void resetColumns(countStruct &motif, int width, double pseudo) {
@@ -61,7 +51,7 @@ void resetEmptyMotifWidth(modelStruct &eModel, int mot, const structForAllConsta
 void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCons) {
   for (int k = 0; k < eModel.numOfMotifs; k++) {
     countStruct &motif = eModel.motifs[k];
-    if (motifSize(motif, allCons) >= allCons.minsites) continue;
+    if (motifSites(motif, allCons) >= allCons.minsites) continue;
     if (isEmptyMotif(motif, allCons)) continue;
     for (int i = 0; i < eModel.numOfSequences; i++) {
       if (eModel.z[i][k] == -1) continue;
@@ -108,19 +98,10 @@ int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllCon
     nonempty[0] = 1;
     sum = 1;
   }
-  nonempty[0] = nonempty[0] / sum;
-  for (int j = 0; j < R - 1; j++) nonempty[j + 1] = nonempty[j + 1] / sum + nonempty[j];
-  int lastLarge = 0;
-  for (int j = 0; j < R; j++)
-    if (empty[j] == 0) lastLarge = j;
-  for (int i = 0; i < eModel.numOfSequences; i++) {
-    if (empty[eModel.I[i]] != 1) continue;
-    const double draw = uniformDraw(seeds);
-    int target = binarySearchSample(draw, nonempty.data(), 0, R);
-    // Only reachable if the running sums fell short of the draw by rounding.
-    if (target >= R) target = lastLarge;
-    moveToProgram(eModel, i, target);
-  }
+  toRunningSums(nonempty.data(), R, sum);
+  for (int i = 0; i < eModel.numOfSequences; i++)
+    if (empty[eModel.I[i]] == 1)
+      moveToProgram(eModel, i, drawFromRunningSums(nonempty.data(), R, seeds));
   return 1;
 }
 
@@ -205,7 +186,7 @@ modelStruct cleanUpModel(const modelStruct &eModel, const structForAllConstants 
     progRank[p][1] = progRank[p][2] = p;
   }
   for (int k = 0; k < K; k++) {
-    motRank[k][0] = motifSize(eModel.motifs[k], allCons);
+    motRank[k][0] = motifSites(eModel.motifs[k], allCons);
     motRank[k][1] = motRank[k][2] = k;
   }
   selectionSort(progRank.get(), R);

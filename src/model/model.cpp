@@ -42,6 +42,17 @@ bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons
   return std::fabs(motif.total - 4 * allCons.pseudo) < 1e-5;
 }
 
+int motifSites(const countStruct &motif, const structForAllConstants &allCons) {
+  return static_cast<int>(std::lround(motif.total - 4 * allCons.pseudo));
+}
+
+void clearSite(modelStruct &eModel, int seq, int mot) {
+  eModel.z[seq][mot] = -1;
+  eModel.totMotifs[seq] -= 1;
+  eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
+  eModel.zDenom[seq][mot] = 0;
+}
+
 bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons) {
   return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < 1e-5;
 }

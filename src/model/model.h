@@ -35,6 +35,10 @@ struct modelStruct {
 // True when the motif has no site: |total - 4*pseudo| < 1e-5.
 bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons);
 
+// The number of sites of a motif, rounded: totals built from fractional
+// pseudocounts by repeated +1 and -1 sit an ulp or so off the exact count.
+int motifSites(const countStruct &motif, const structForAllConstants &allCons);
+
 // True when program p has no sequence: |gammaCounts[p] - pseudoGamma| < 1e-5.
 bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons);
 
@@ -44,6 +48,11 @@ bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstant
 void leaveProgram(modelStruct &eModel, int seq, int p);
 void joinProgram(modelStruct &eModel, int seq, int p);
 void moveToProgram(modelStruct &eModel, int seq, int p);
+
+// Takes the site of motif mot out of sequence seq's record: its start, its
+// window background (and that term of totDenom) and its place in totMotifs.
+// The motif's counts and the presence counts are the caller's.
+void clearSite(modelStruct &eModel, int seq, int mot);
 
 // A model of the given dimensions with every value zero and every motif of
 // width initw; the 2^m check of the null model included.

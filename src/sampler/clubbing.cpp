@@ -23,20 +23,8 @@ double *emptyProgramSums(const modelStruct &eModel, const structForAllConstants 
     E += empty[p];
   }
   if (E == 0) return nullptr;
-  empty[0] = empty[0] / E;
-  for (int p = 0; p < J - 1; p++) empty[p + 1] = empty[p + 1] / E + empty[p];
+  toRunningSums(empty, J, E);
   return empty;
-}
-
-int drawEmptyProgram(const double *empty, int J, unsigned int &seeds) {
-  int e = binarySearchSample(uniformDraw(seeds), empty, 0, J);
-  // The last running sum is 1 within rounding; should the draw pass it, the
-  // last empty program is the one it belongs to.
-  if (e >= J) {
-    e = J - 1;
-    while (e > 0 && empty[e] == empty[e - 1]) e--;
-  }
-  return e;
 }
 
 }  // namespace
@@ -47,7 +35,7 @@ int clubNonMotifs(const FASTA &, modelStruct &eModel, const structForAllConstant
   if (empty == nullptr) return 0;
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (eModel.totMotifs[i] == 0)
-      moveToProgram(eModel, i, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
+      moveToProgram(eModel, i, drawFromRunningSums(empty, eModel.numOfRegProgs, seeds));
   return 1;
 }
 
@@ -55,7 +43,7 @@ int clubNonMotifsSeq(const FASTA &, modelStruct &eModel, int seq,
                      const structForAllConstants &allCons, unsigned int &seeds) {
   const double *empty = emptyProgramSums(eModel, allCons);
   if (empty == nullptr) return 0;
-  moveToProgram(eModel, seq, drawEmptyProgram(empty, eModel.numOfRegProgs, seeds));
+  moveToProgram(eModel, seq, drawFromRunningSums(empty, eModel.numOfRegProgs, seeds));
   return 1;
 }
 

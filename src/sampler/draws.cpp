@@ -40,11 +40,24 @@ int binarySearchSample(double value, const double *weights, int start, int end) 
   return start;
 }
 
-int weightedDraw(double *q, int n, double Q, unsigned int &seeds) {
+void toRunningSums(double *q, int n, double Q) {
   q[0] = q[0] / Q;
   for (int i = 0; i < n - 1; i++) q[i + 1] = q[i + 1] / Q + q[i];
+}
+
+int weightedDraw(double *q, int n, double Q, unsigned int &seeds) {
+  toRunningSums(q, n, Q);
   double r = uniformDraw(seeds);
   return binarySearchSample(r, q, 0, n);
+}
+
+int drawFromRunningSums(const double *sums, int n, unsigned int &seeds) {
+  int slot = binarySearchSample(uniformDraw(seeds), sums, 0, n);
+  if (slot >= n) {
+    slot = n - 1;
+    while (slot > 0 && sums[slot] == sums[slot - 1]) slot--;
+  }
+  return slot;
 }
 
 void randomPermute(int *array, int n, unsigned int &seeds) {

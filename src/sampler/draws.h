@@ -15,9 +15,17 @@ double uniformDraw(unsigned int &seeds);
 // First index i in [start, end) with value <= weights[i], or end.
 int binarySearchSample(double value, const double *weights, int start, int end);
 
+// Turns q[0..n-1] (sum Q > 0) into running sums of q / Q in place.
+void toRunningSums(double *q, int n, double Q);
+
 // Turns q[0..n-1] (sum Q > 0) into running sums in place, draws once and
 // returns the chosen slot.
 int weightedDraw(double *q, int n, double Q, unsigned int &seeds);
+
+// One uniform draw over running sums made by toRunningSums. Should rounding
+// leave the draw above the last sum, the last slot of positive weight is
+// taken.
+int drawFromRunningSums(const double *sums, int n, unsigned int &seeds);
 
 // Shuffles n ints in place with n draws.
 void randomPermute(int *array, int n, unsigned int &seeds);

@@ -109,7 +109,7 @@ int pickBestI(const FASTA &X, modelStruct &eModel, int seq, const structForAllCo
   const int J = eModel.numOfRegProgs;
   const double D = static_cast<double>(eModel.numOfSequences) +
                    allCons.pseudoGamma * static_cast<double>(J) - 1;
-  const double L = X.nonRepLength[seq] != 0 ? static_cast<double>(X.nonRepLength[seq]) : 1.0;
+  const double L = lPrime(X, seq);
   // The sequence stays in its own program's counts; D and L' shift every
   // program alike. A log weight of 0 is a weight of 1, nothing to stop on.
   int best = 0;

@@ -56,10 +56,6 @@ struct siteMoveScratch {
 
 thread_local siteMoveScratch scratch;
 
-double lPrime(const FASTA &X, int seq) {
-  return X.nonRepLength[seq] != 0 ? static_cast<double>(X.nonRepLength[seq]) : 1.0;
-}
-
 // ln P_back of the window of width w at pos, or -inf when the window table
 // holds 0 there (such a window cannot carry a site).
 double logBackground(const double *back, int w) {
@@ -250,11 +246,8 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   double probY, probN;
   if (c >= 0) {
     removeMotifCounts(X, eModel, mot, seq, allCons);
-    eModel.z[seq][mot] = -1;
-    eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
+    clearSite(eModel, seq, mot);
     if (eModel.totDenom > 1e-5) std::printf("debug 869");
-    eModel.zDenom[seq][mot] = 0;
-    eModel.totMotifs[seq] -= 1;
     probY = (eModel.VPcounts[j][mot] - 1) / L;
     probN = eModel.VAcounts[j][mot] / temp;
   } else {
@@ -285,12 +278,9 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
     for (int t = met - 1; t >= 0; t--) {
       const int k = overlaps[t];
       removeMotifCounts(X, eModel, k, seq, allCons);
-      eModel.z[seq][k] = -1;
-      eModel.totDenom -= lnCheck(eModel.zDenom[seq][k]);
-      eModel.zDenom[seq][k] = 0;
+      clearSite(eModel, seq, k);
       eModel.VAcounts[j][k] += 1;
       eModel.VPcounts[j][k] -= 1;
-      eModel.totMotifs[seq] -= 1;
     }
     eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, placed, X);
     eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
@@ -390,34 +380,26 @@ int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
   const int chosen = bestFreePosition(X, eModel, mot, seq);
   if (chosen == c) return 0;
 
-  if (chosen == -1) {
+  if (c != -1) {
     removeMotifCounts(X, eModel, mot, seq, allCons);
-    eModel.z[seq][mot] = -1;
-    eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
-    if (eModel.totDenom > 0) std::printf("debug 1028");
-    eModel.zDenom[seq][mot] = 0;
+    clearSite(eModel, seq, mot);
+    if (chosen == -1 && eModel.totDenom > 0) std::printf("debug 1028");
+    if (chosen != -1 && eModel.totDenom > 1e-5) std::printf("debug 1054");
+  }
+  if (chosen == -1) {
     eModel.VAcounts[j][mot] += 1;
     eModel.VPcounts[j][mot] -= 1;
-    eModel.totMotifs[seq] -= 1;
-  } else if (c == -1) {
-    eModel.z[seq][mot] = chosen;
-    addMotifCounts(X, eModel, mot, seq, allCons);
-    eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
-    eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
-    if (eModel.totDenom > 0) std::printf("debug 314");
+    return 1;
+  }
+  eModel.z[seq][mot] = chosen;
+  addMotifCounts(X, eModel, mot, seq, allCons);
+  eModel.totMotifs[seq] += 1;
+  eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
+  eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
+  if (eModel.totDenom > 0) std::printf("debug 314");
+  if (c == -1) {
     eModel.VPcounts[j][mot] += 1;
     eModel.VAcounts[j][mot] -= 1;
-    eModel.totMotifs[seq] += 1;
-  } else {
-    removeMotifCounts(X, eModel, mot, seq, allCons);
-    eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
-    if (eModel.totDenom > 1e-5) std::printf("debug 1054");
-    eModel.zDenom[seq][mot] = 0;
-    eModel.z[seq][mot] = chosen;
-    addMotifCounts(X, eModel, mot, seq, allCons);
-    eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
-    eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
-    if (eModel.totDenom > 0) std::printf("debug 314");
   }
   return 1;
 }

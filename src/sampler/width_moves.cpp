@@ -32,12 +32,6 @@ constexpr int kKeep = 1;
 int extendIndex(End end) { return end == End::left ? 0 : 2; }
 int shrinkIndex(End end) { return end == End::left ? 2 : 0; }
 
-// Sites counted by rounding: totals built from fractional pseudocounts by
-// repeated +1 and -1 sit an ulp or so off the exact count.
-long siteCount(const countStruct &motif, const structForAllConstants &allCons) {
-  return std::lround(std::fabs(motif.total - 4 * allCons.pseudo));
-}
-
 // The allowed options form the index range [start, end): the barred extend
 // or shrink option always sits at one side of keep.
 void allowedRange(const modelStruct &eModel, int w, End end, int &start, int &stop) {
@@ -94,7 +88,7 @@ void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAll
       const int p = eModel.I[i];
       const double A = eModel.VAcounts[p][mot];
       const double P = eModel.VPcounts[p][mot];
-      const double L = X.nonRepLength[i] > 0 ? X.nonRepLength[i] : 1;
+      const double L = lPrime(X, i);
       const double probY = (P / L) / (A + P);
       const double probN = A / (A + P);
       weights[ext] += lnCheck(probN) - lnCheck(probY);
@@ -134,10 +128,7 @@ void applyExtend(const FASTA &X, modelStruct &eModel, int mot,
     if (end == End::left) eModel.z[i][mot] -= 1;
     if (pieceContainsNorOverlaps(X, eModel, i, mot) != 0) {
       // The site cannot grow, so this sequence loses the motif.
-      eModel.z[i][mot] = -1;
-      eModel.totMotifs[i] -= 1;
-      eModel.totDenom -= lnCheck(eModel.zDenom[i][mot]);
-      eModel.zDenom[i][mot] = 0;
+      clearSite(eModel, i, mot);
       eModel.VAcounts[eModel.I[i]][mot] += 1;
       eModel.VPcounts[eModel.I[i]][mot] -= 1;
     } else {
@@ -180,7 +171,7 @@ int sampleEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllCo
               unsigned int &seeds, End end) {
   const countStruct &motif = eModel.motifs[mot];
   if (isEmptyMotif(motif, allCons)) return 0;
-  if (static_cast<long>(allCons.minsites) > siteCount(motif, allCons)) return 0;
+  if (allCons.minsites > motifSites(motif, allCons)) return 0;
   double weights[3];
   logWeights(X, eModel, mot, allCons, end, true, weights);
   int start, stop;

@@ -24,6 +24,12 @@ struct FASTA {
   int maxw = 0;                   // widest window the table answers for
 };
 
+// L' of a sequence: its nonRepLength, or 1 where that is 0; every division
+// by the number of candidate positions uses it.
+inline double lPrime(const FASTA &X, int seq) {
+  return X.nonRepLength[seq] != 0 ? static_cast<double>(X.nonRepLength[seq]) : 1.0;
+}
+
 // Reads `filename` into a new store; ends the process on any failure.
 FASTA readFASTA(const std::string &filename, const structForAllConstants &allCons);
 
