@@ -38,7 +38,7 @@ struct Schedule {
 
   double posteriorOf(const modelStruct &model) const {
     run.stats.posteriorEvaluations++;
-    return fullPosterior(X, model, allCons);
+    return fullPosterior(X, model, allCons, run.posterior);
   }
 
   double score() const { return posteriorOf(eModel); }
