@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "driver/settings.h"
+#include "common/settings.h"
+#include "sampler/posterior.h"
 
 double lnGamma(double x) {
   int sign = 0;
@@ -40,6 +41,16 @@ exactTables::exactTables(const FASTA &X, const structForAllConstants &allCons)
   for (int i = 0; i < X.num; i++) lnL[i] = std::log(lPrime(X, i));
   const double rg = allCons.r * allCons.pseudoGamma;
   programPrior = lnGamma(rg) - lnGamma(X.num + rg);
+}
+
+void exactTables::prepare(const FASTA &X, const structForAllConstants &allCons) {
+  if (allCons.exact == 1 && numOfSequences != X.num) *this = exactTables(X, allCons);
+}
+
+double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllConstants &allCons,
+                  const exactTables &tables) {
+  if (allCons.exact == 1) return exactPosterior(X, eModel, allCons, tables);
+  return fullPosterior(X, eModel, allCons);
 }
 
 double exactColumnTerm(const double c[4], double T, const structForAllConstants &allCons) {

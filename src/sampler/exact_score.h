@@ -54,11 +54,19 @@ struct exactTables {
 
   exactTables() = default;
   exactTables(const FASTA &X, const structForAllConstants &allCons);
+
+  // Builds the tables for X once, when the settings ask for the exact score.
+  void prepare(const FASTA &X, const structForAllConstants &allCons);
 };
 
 // E of a consistent model.
 double exactPosterior(const FASTA &X, const modelStruct &eModel,
                       const structForAllConstants &allCons, const exactTables &tables);
+
+// The score that decides under the settings: E with --exact (tables
+// prepared), else fullPosterior.
+double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllConstants &allCons,
+                  const exactTables &tables);
 
 // The part of E that one column of counts c[0..3] with total T gives.
 double exactColumnTerm(const double c[4], double T, const structForAllConstants &allCons);
