@@ -19,10 +19,12 @@ import os
 import subprocess
 import sys
 import time
-from math import comb
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "cli"))
 import planted  # noqa: E402
+from check_recovery import adjusted_rand  # noqa: E402
 
 DEFAULT_S = 20
 DEFAULT_C = 20
@@ -85,20 +87,6 @@ def compare(planted_sites, planted_width, sites, width):
                 hit += 1
                 break
     return npc, (hit / len(planted_sites) if planted_sites else 0.0)
-
-
-def adjusted_rand(a, b):
-    pairs, rows, cols = {}, {}, {}
-    for x, y in zip(a, b):
-        pairs[(x, y)] = pairs.get((x, y), 0) + 1
-        rows[x] = rows.get(x, 0) + 1
-        cols[y] = cols.get(y, 0) + 1
-    index = sum(comb(n, 2) for n in pairs.values())
-    sa = sum(comb(n, 2) for n in rows.values())
-    sb = sum(comb(n, 2) for n in cols.values())
-    expected = sa * sb / comb(len(a), 2)
-    top = (sa + sb) / 2
-    return 1.0 if top == expected else (index - expected) / (top - expected)
 
 
 def score_motifs(truth_sites, consensus, reported):
