@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """Readers for the files of a cisprog run directory, shared by every
 post-processing script: the input FASTA, settings.txt, pssm.txt, info.txt,
 posteriors.txt and the site files. Standard library only, so that every script
