@@ -60,6 +60,17 @@ def display_text(raw):
     return raw.encode("latin-1").decode("utf-8", errors="replace")
 
 
+def cisprog_version():
+    """The version of the cisprog build these scripts belong to, from the
+    version.txt the build writes beside them; None beside no build."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.txt")
+    try:
+        with open(path) as fh:
+            return fh.read().strip() or None
+    except OSError:
+        return None
+
+
 # --- input FASTA --------------------------------------------------------------
 
 class Record:
