@@ -8,6 +8,7 @@
 
 #include "common/fatal.h"
 #include "common/outfile.h"
+#include "driver/options.h"
 #include "sequence/background.h"
 
 FASTA startUp(int argc, char **argv, structForAllConstants &allCons, std::string &fastafile,

@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "common/mathx.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "model/model.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 #include "test_store.h"
 

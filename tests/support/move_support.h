@@ -11,7 +11,7 @@
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
-#include "sampler/placement.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 #include "test_store.h"
 
@@ -107,7 +107,7 @@ inline randomSetup randomMovesSetup(const movesCase &c, unsigned int seed) {
     seqs.push_back(randomDNA(rng, length, c.nProbability));
   }
   s.X = storeFromSequences(seqs, s.allCons);
-  unsigned int seeds = seed;
+  seedWord seeds = seed;
   s.model = initializeRandomModel(s.X, s.allCons, seeds);
   return s;
 }

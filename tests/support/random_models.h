@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "model/init.h"
 #include "model/model.h"
 #include "sequence/fasta.h"
@@ -43,7 +43,7 @@ struct RandomModelCase {
   std::string fasta;                   // the FASTA text the store was read from
   FASTA X;
   modelStruct model;
-  unsigned int seeds = 0;  // the run's seed word after initialisation
+  seedWord seeds = 0;  // the run's seed word after initialisation
 };
 
 // The settings these options stand for (defaults elsewhere).

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/mathx.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "model/model.h"
-#include "sampler/placement.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "sequence/background.h"
 #include "sequence/fasta.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/model.h"
-#include "sampler/placement.h"
+#include "model/placement.h"
 #include "model_builders.h"
 #include "test_store.h"
 

@@ -41,11 +41,11 @@ std::vector<double> referenceProgramProbabilities(const modelStruct &m, int seq,
 std::vector<double> programFrequencies(const FASTA &X, modelStruct &m, int seq, int regProgs,
                                        int draws, unsigned int seed) {
   std::vector<double> freq(m.numOfRegProgs, 0);
-  unsigned int seeds = seed;
+  runWorkspace run(seed);
   for (int d = 0; d < draws; d++) {
     int before = m.I[seq];
-    int changed = regProgs == m.numOfRegProgs ? sampleI(X, m, seq, seeds)
-                                              : sampleIlimitedProgs(X, m, seq, regProgs, seeds);
+    int changed = regProgs == m.numOfRegProgs ? sampleI(X, m, seq, run)
+                                              : sampleIlimitedProgs(X, m, seq, regProgs, run);
     EXPECT_EQ(changed, m.I[seq] != before ? 1 : 0);
     freq[m.I[seq]] += 1.0 / draws;
   }
@@ -62,7 +62,7 @@ TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
     for (unsigned int seed = 1; seed <= 3; seed++) {
       testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 104729);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 104729));
-      unsigned int seeds = seed;
+      runWorkspace run(seed);
       std::mt19937 pick(seed);
       const std::vector<std::vector<int>> z0 = [&] {
         std::vector<std::vector<int>> z;
@@ -75,10 +75,10 @@ TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
         const int before = s.model.I[seq];
         int changed;
         switch (step % 3) {
-          case 0: changed = sampleI(s.X, s.model, seq, seeds); break;
+          case 0: changed = sampleI(s.X, s.model, seq, run); break;
           case 1:
             changed = sampleIlimitedProgs(s.X, s.model, seq, 1 + pick() % s.model.numOfRegProgs,
-                                          seeds);
+                                          run);
             break;
           default: changed = pickBestI(s.X, s.model, seq, s.allCons); break;
         }
@@ -109,8 +109,8 @@ TEST(ProgramMoves, SampleIDrawsFromTheStatedDistribution) {
     modelStruct m = makeACopyOfModel(s.model);
     // The reference needs the sequence inside a candidate program to take
     // it out of; one draw puts it there.
-    unsigned int seeds = 1;
-    sampleIlimitedProgs(s.X, m, r.seq, r.regProgs, seeds);
+    runWorkspace run(1);
+    sampleIlimitedProgs(s.X, m, r.seq, r.regProgs, run);
     std::vector<double> probs = referenceProgramProbabilities(m, r.seq, r.regProgs);
     std::vector<double> freq = programFrequencies(s.X, m, r.seq, r.regProgs, draws, 77);
     for (int j = 0; j < m.numOfRegProgs; j++) {
@@ -128,9 +128,9 @@ TEST(ProgramMoves, OneProgramChangesNothing) {
   c.r = 1;
   testsupport::randomSetup s = testsupport::randomMovesSetup(c, 3);
   modelStruct start = makeACopyOfModel(s.model);
-  unsigned int seeds = 5;
+  runWorkspace run(5);
   for (int seq = 0; seq < s.model.numOfSequences; seq++)
-    EXPECT_EQ(sampleI(s.X, s.model, seq, seeds), 0);
+    EXPECT_EQ(sampleI(s.X, s.model, seq, run), 0);
   EXPECT_EQ(s.model.I, start.I);
   EXPECT_EQ(s.model.gammaCounts, start.gammaCounts);
   for (int k = 0; k < s.model.numOfMotifs; k++) {
@@ -275,11 +275,11 @@ TEST(ProgramMovesDeathTest, ZeroWeightStops) {
   m.VPcounts[0][0] = 0.1;
   m.VAcounts[1][0] = 0.1;
   m.VPcounts[1][0] = 0.1;
-  unsigned int seeds = 1;
+  runWorkspace run(1);
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        sampleI(X, m, 0, seeds);
+        sampleI(X, m, 0, run);
       },
       testing::ExitedWithCode(1), "I weight becoming 0\n");
 }

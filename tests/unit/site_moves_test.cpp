@@ -8,9 +8,10 @@
 #include <set>
 #include <unistd.h>
 
+#include "common/random.h"
 #include "model/consistency.h"
+#include "model/placement.h"
 #include "move_support.h"
-#include "sampler/draws.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 
@@ -22,7 +23,8 @@ namespace {
 std::vector<double> normalisedSiteWeights(const FASTA &X, const modelStruct &model, int mot,
                                           int seq, double probY, double probN, bool inLogs) {
   std::vector<double> w(X.length[seq] + 1);
-  double sum = siteWeights(X, model, mot, seq, probY, probN, w.data(), inLogs);
+  runWorkspace run;
+  double sum = siteWeights(X, model, mot, seq, probY, probN, w.data(), run, inLogs);
   for (double &v : w) {
     EXPECT_TRUE(std::isfinite(v));
     v /= sum;
@@ -38,10 +40,10 @@ std::vector<double> samplezFrequencies(const FASTA &X, const modelStruct &start,
   modelStruct model = makeACopyOfModel(start);
   const int n = X.length[seq];
   std::vector<double> freq(n + 1, 0);
-  unsigned int seeds = seed;
+  runWorkspace run(seed);
   for (int d = 0; d < draws; d++) {
     justCopyModel(start, model);
-    int changed = samplezAO(X, model, mot, seq, temp, allCons, seeds);
+    int changed = samplezAO(X, model, mot, seq, temp, allCons, run);
     int z = model.z[seq][mot];
     EXPECT_EQ(changed, z != start.z[seq][mot] ? 1 : 0);
     freq[z < 0 ? n : z] += 1.0 / draws;
@@ -62,7 +64,7 @@ void expectFrequencies(const std::vector<double> &freq, const std::vector<double
 // Returns the chosen slot (n for no site) and leaves the model untouched;
 // for widths and site numbers whose powers stay finite.
 int plainSiteDraw(const FASTA &X, const modelStruct &start, int mot, int seq, double temp,
-                  const structForAllConstants &allCons, unsigned int &seeds) {
+                  const structForAllConstants &allCons, seedWord &seeds) {
   modelStruct m = makeACopyOfModel(start);
   const int n = X.length[seq], j = m.I[seq];
   const double L = X.nonRepLength[seq] ? X.nonRepLength[seq] : 1;
@@ -100,7 +102,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 7919));
       ASSERT_EQ(checkConsistency(s.X, s.model, s.allCons), 1);
       modelStruct before = makeACopyOfModel(s.model);
-      unsigned int seeds = seed;
+      runWorkspace run(seed);
       std::mt19937 pick(seed);
       for (int step = 0; step < 1000; step++) {
         const int seq = pick() % s.model.numOfSequences;
@@ -108,7 +110,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
         justCopyModel(s.model, before);
         const bool greedy = step % 4 == 3;
         int changed = greedy ? pickBestz(s.X, s.model, mot, seq, s.allCons)
-                             : samplezAO(s.X, s.model, mot, seq, 1.0, s.allCons, seeds);
+                             : samplezAO(s.X, s.model, mot, seq, 1.0, s.allCons, run);
         ASSERT_EQ(checkConsistency(s.X, s.model, s.allCons), 1)
             << (greedy ? "pickBestz" : "samplezAO") << " step " << step;
         ASSERT_EQ(testsupport::sitesApartViolation(s.X, s.model), "") << "step " << step;
@@ -163,18 +165,18 @@ TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
   for (const testsupport::movesCase &c : testsupport::propertyCases()) {
     testsupport::randomSetup s = testsupport::randomMovesSetup(c, 4242);
     SCOPED_TRACE(c.name);
-    unsigned int seeds = 17;
+    runWorkspace run(17);
     std::mt19937 pick(5);
     for (int step = 0; step < 1500; step++) {
       const int seq = pick() % s.model.numOfSequences;
       const int mot = pick() % s.model.numOfMotifs;
       const double temp = step % 3 == 0 ? 2.5 : 1.0;
-      unsigned int plainSeeds = seeds;
+      seedWord plainSeeds = run.seeds;
       const int slot = plainSiteDraw(s.X, s.model, mot, seq, temp, s.allCons, plainSeeds);
-      const std::uint64_t calls = randomCallCount();
-      samplezAO(s.X, s.model, mot, seq, temp, s.allCons, seeds);
-      ASSERT_EQ(randomCallCount() - calls, 1u) << "step " << step;
-      ASSERT_EQ(seeds, plainSeeds) << "step " << step;
+      const std::uint64_t calls = run.seeds.draws;
+      samplezAO(s.X, s.model, mot, seq, temp, s.allCons, run);
+      ASSERT_EQ(run.seeds.draws - calls, 1u) << "step " << step;
+      ASSERT_EQ(run.seeds, plainSeeds) << "step " << step;
       ASSERT_EQ(s.model.z[seq][mot], slot == s.X.length[seq] ? -1 : slot) << "step " << step;
     }
   }
@@ -256,8 +258,8 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       ASSERT_GT(inOther.back(), 1 - 1e-12);
       EXPECT_NEAR(samplezFrequencies(X, model, 0, 1, 1.0, allCons, 50, 8)[17], 1.0, 1e-9);
       EXPECT_NEAR(samplezFrequencies(X, model, 0, 0, 1.0, allCons, 50, 8).back(), 1.0, 1e-9);
-      unsigned int seeds = 3;
-      samplezAO(X, model, 0, 1, 1.0, allCons, seeds);
+      runWorkspace run(3);
+      samplezAO(X, model, 0, 1, 1.0, allCons, run);
       EXPECT_TRUE(std::isfinite(model.totDenom));
       EXPECT_TRUE(std::isfinite(model.partZ[0]));
       EXPECT_EQ(checkConsistency(X, model, allCons), 1);
@@ -274,8 +276,9 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       auto probs = testsupport::referenceSiteProbabilities(X, forced, 0, 0, 1, cons);
       ASSERT_EQ(probs.back(), 0.0);
       std::vector<double> w(X.length[0] + 1);
+      runWorkspace scratch;
       const double sum = siteWeights(X, forced, 0, 0, forced.VPcounts[1][0] / X.nonRepLength[0],
-                                     0.0, w.data());
+                                     0.0, w.data(), scratch);
       ASSERT_GT(sum, 0);
       for (size_t i = 0; i < w.size(); i++) ASSERT_NEAR(w[i] / sum, probs[i], 1e-9) << "slot " << i;
       const int draws = 3000;
@@ -308,8 +311,8 @@ TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
       modelStruct model =
           modelFromStarts(X, allCons, {r.z0, {0, -1, -1}, {3, -1, -1}}, {0, 0, 0}, {3, 1, 1});
       ASSERT_EQ(checkConsistency(X, model, allCons), 1);
-      unsigned int seeds = seed;
-      ASSERT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, seeds), 1);
+      runWorkspace run(seed);
+      ASSERT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, run), 1);
       ASSERT_EQ(checkConsistency(X, model, allCons), 1);
       const int s = model.z[0][0];
       seen.insert(s);
@@ -345,8 +348,8 @@ TEST(SiteMoves, SamplezCornerCases) {
     allCons.initw = 5;
     FASTA X = testsupport::storeFromSequences({"ACGNACGTTA", "ACGTACGA", "ACGTNNACG"}, allCons);
     modelStruct model = modelFromStarts(X, allCons, {{5}, {0}, {-1}}, {0, 0, 0});
-    unsigned int seeds = 1;
-    for (int t = 0; t < 20; t++) EXPECT_EQ(samplezAO(X, model, 0, 2, 1.0, allCons, seeds), 0);
+    runWorkspace run(1);
+    for (int t = 0; t < 20; t++) EXPECT_EQ(samplezAO(X, model, 0, 2, 1.0, allCons, run), 0);
     EXPECT_EQ(model.z[2][0], -1);
   }
   {
@@ -357,8 +360,8 @@ TEST(SiteMoves, SamplezCornerCases) {
     FASTA X = testsupport::storeFromSequences({"ACGTNNN", "ACGTACGA"}, cons);
     modelStruct model = modelFromStarts(X, cons, {{0}, {2}}, {0, 0});
     modelStruct start = makeACopyOfModel(model);
-    unsigned int seeds = 4;
-    EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, cons, seeds), 0);
+    runWorkspace run(4);
+    EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, cons, run), 0);
     EXPECT_EQ(model.z, start.z);
     EXPECT_NEAR(model.totDenom, start.totDenom, 1e-12);
     EXPECT_NEAR(model.partZ[0], start.partZ[0], 1e-12);
@@ -376,9 +379,9 @@ TEST(SiteMoves, SamplezCornerCases) {
     FASTA X = testsupport::storeFromSequences({"ACGNACGTTA", "ACGTACGA"}, cons);
     modelStruct model = modelFromStarts(X, cons, {{-1}, {-1}}, {0, 0});
     modelStruct start = makeACopyOfModel(model);
-    unsigned int seeds = 9;
-    EXPECT_EQ(samplezAO(X, model, 0, 1, 1.0, cons, seeds), 0);
-    EXPECT_NE(seeds, 9u);
+    runWorkspace run(9);
+    EXPECT_EQ(samplezAO(X, model, 0, 1, 1.0, cons, run), 0);
+    EXPECT_NE(run.seeds, 9u);
     EXPECT_EQ(model.z, start.z);
     EXPECT_EQ(model.VAcounts, start.VAcounts);
     EXPECT_EQ(model.VPcounts, start.VPcounts);
@@ -395,8 +398,8 @@ TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
   FASTA X = testsupport::storeFromSequences({"NNNNN", "ACGTAC"}, allCons);
   ASSERT_EQ(X.nonRepLength[0], 0);
   modelStruct model = modelFromStarts(X, allCons, {{-1}, {1}}, {0, 0});
-  unsigned int seeds = 2;
-  EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, seeds), 0);
+  runWorkspace run(2);
+  EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, run), 0);
   EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
   EXPECT_EQ(model.z[0][0], -1);
 }
@@ -561,10 +564,10 @@ TEST(SiteMoves, TotDenomWarnings) {
     modelStruct model = modelFromStarts(X, allCons, {{r.site0}, {0}, {1}}, {0, 0, 0});
     // A stale sum, as if rounding had drifted it.
     model.totDenom = r.after + (r.site0 >= 0 ? std::log(model.zDenom[0][0]) : 0);
-    unsigned int seeds = 1;
+    runWorkspace run(1);
     testing::internal::CaptureStdout();
     const int changed = r.greedy ? pickBestz(X, model, 0, 0, allCons)
-                                 : samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
+                                 : samplezAO(X, model, 0, 0, 1.0, allCons, run);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), r.expected);
     EXPECT_EQ(changed, 1);
   }
@@ -577,11 +580,11 @@ TEST(SiteMovesDeathTest, ZeroSumStops) {
   allCons.pseudo = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC"}, allCons);
   modelStruct model = modelFromStarts(X, allCons, {{1}, {-1}}, {0, 0});
-  unsigned int seeds = 1;
+  runWorkspace run(1);
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
+        samplezAO(X, model, 0, 0, 1.0, allCons, run);
       },
       testing::ExitedWithCode(1),
       "DEBUG.... sum is 0:sampling function; probN is 0.000000eModel -> "

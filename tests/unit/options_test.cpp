@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "driver/settings.h"
+#include "driver/options.h"
 #include "test_store.h"
 
 TEST(ProgramDirectory, CutAtLastSlashElseRunningExecutable) {
