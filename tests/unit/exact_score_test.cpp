@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "model/consistency.h"
-#include "model_builders.h"
 #include "move_support.h"
 #include "sampler/clubbing.h"
 #include "sampler/exact_score.h"
@@ -18,11 +17,11 @@
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
 #include "sampler/width_moves.h"
-#include "site_models.h"
+#include "models.h"
 
 namespace {
 
-using testsupport::movesCase;
+using testsupport::RandomModelOptions;
 
 // E from z, I and the sequences alone: every count recounted, every lnG by
 // lgamma, the formula term by term.
@@ -76,8 +75,8 @@ structForAllConstants exactSettings(structForAllConstants a) {
 // The tabulated score, kept by nothing but the counts the moves maintain,
 // agrees with the formula after every kind of move, on both strands and one.
 TEST(ExactScore, TabulatedEqualsDirectAfterThousandsOfMoves) {
-  for (const movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 41);
+  for (const RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 41);
     const structForAllConstants a = exactSettings(s.allCons);
     structForAllConstants loose = a;
     loose.minsites = 1;  // the width moves also act on motifs with a few sites
@@ -113,7 +112,7 @@ TEST(ExactScore, TabulatedEqualsDirectAfterThousandsOfMoves) {
 // the program prior lnG(r g) - lnG(N + r g). Without --exact the specified
 // score decides.
 TEST(ExactScore, EmptySlotsAddNothingAndThePlainScoreStays) {
-  testsupport::randomSetup s = testsupport::randomMovesSetup(movesCase{}, 5);
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(testsupport::movesOptions(), 5);
   structForAllConstants a = exactSettings(s.allCons);
   structForAllConstants wider = a;
   wider.r = a.r + 2;
@@ -171,17 +170,17 @@ void expectDrawsFollowExp(const FASTA &X, const modelStruct &start,
 // drawn site evicts another.
 TEST(ExactScore, SiteMoveDrawsExpOfTheChange) {
   for (int rev : {1, 0}) {
-    movesCase c;
+    RandomModelOptions c = testsupport::movesOptions();
     c.rev = rev;
     c.m = 1;
     c.r = 2;
-    c.sequences = 10;
+    c.numOfSequences = 10;
     c.minLength = 10;
-    c.maxLength = 14;
+    c.length = 14;
     c.initw = 3;
     c.nProbability = 0.05;
     c.zprob = 0.8;
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 11);
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 11);
     const structForAllConstants a = exactSettings(s.allCons);
     for (int seq : {0, 3}) {
       expectDrawsFollowExp(
@@ -194,12 +193,12 @@ TEST(ExactScore, SiteMoveDrawsExpOfTheChange) {
 }
 
 TEST(ExactScore, ProgramMoveDrawsExpOfTheChange) {
-  movesCase c;
+  RandomModelOptions c = testsupport::movesOptions();
   c.r = 4;
   c.m = 3;
-  c.sequences = 8;
+  c.numOfSequences = 8;
   c.zprob = 0.5;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 23);
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 23);
   const structForAllConstants a = exactSettings(s.allCons);
   for (int seq : {0, 5}) {
     expectDrawsFollowExp(
@@ -215,18 +214,18 @@ TEST(ExactScore, ProgramMoveDrawsExpOfTheChange) {
 TEST(ExactScore, WidthMovesFollowTheExactChange) {
   int tried = 0;
   for (unsigned int seed = 1; seed < 400 && tried < 4; seed++) {
-    movesCase c;
+    RandomModelOptions c = testsupport::movesOptions();
     c.rev = seed % 2;
     c.m = 2;
-    c.sequences = 6;
+    c.numOfSequences = 6;
     c.minLength = 8;
-    c.maxLength = 14;
+    c.length = 14;
     c.minw = 2;
     c.initw = 3;
     c.maxw = 6;
     c.nProbability = 0.05;
     c.zprob = 0.9;
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed);
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed);
     structForAllConstants a = exactSettings(s.allCons);
     a.minsites = 1;
     for (int left : {1, 0}) {
@@ -270,8 +269,8 @@ TEST(ExactScore, WidthMovesFollowTheExactChange) {
 // Weighing leaves the model as it was, bit for bit, whatever the move then
 // does not apply.
 TEST(ExactScore, WidthWeighingRestoresTheModel) {
-  for (const movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 3);
+  for (const RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 3);
     structForAllConstants a = exactSettings(s.allCons);
     a.minsites = 1;
     for (int k = 0; k < s.model.numOfMotifs; k++) {
