@@ -31,7 +31,9 @@ struct posteriorTerms {
   double a = 0, p = 0, g = 0;  // the pseudocounts the terms were made with
 };
 
-// The full log posterior; the second form reuses the terms it keeps.
+// The model's full log posterior, from its summary terms alone: -totDenom,
+// the partZ of every motif and the program and presence terms. The second
+// form reuses the terms it keeps.
 double fullPosterior(const FASTA &X, const modelStruct &eModel,
                      const structForAllConstants &allCons);
 double fullPosterior(const FASTA &X, const modelStruct &eModel,

@@ -10,6 +10,7 @@
 
 #include "common/random.h"
 #include "model/model.h"
+#include "sampler/exact_score.h"
 #include "sampler/posterior.h"
 
 // What the learning schedule did, for benchmarks and tests.
@@ -29,6 +30,7 @@ struct runWorkspace {
   std::vector<int> overlaps;           // motifs evicted by a drawn site
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
+  exactTables exact;                   // the exact score's tables, with --exact
   posteriorTerms posterior;            // the schedule's evaluations reuse these
   // Window background products of the sequence the site moves are on, one
   // entry per width (a workspace serves the moves on one store).

@@ -5,11 +5,10 @@
 
 #include "common/random.h"
 #include "model/model.h"
-#include "random_models.h"
+#include "models.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
 #include "sampler/workspace.h"
-#include "model_builders.h"
 #include "sampler/posterior.h"
 #include "test_store.h"
 
