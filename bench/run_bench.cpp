@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "common/fatal.h"
-#include "driver/settings.h"
+#include "driver/options.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
 #include "model/init.h"
@@ -27,14 +27,14 @@ int main(int argc, char **argv) {
   const auto start = std::chrono::steady_clock::now();
   FASTA X = readFASTA(fastafile, allCons);
   setBackTable(X, getBackground(X, allCons), allCons.maxw);
-  unsigned int seeds = static_cast<unsigned int>(allCons.seed) * run;
-  modelStruct M = initializeRandomModel(X, allCons, seeds);
-  modelStruct learned = learnModel(X, M, nullptr, nullptr, allCons, seeds);
+  runWorkspace work(static_cast<unsigned int>(allCons.seed) * run);
+  modelStruct M = initializeRandomModel(X, allCons, work.seeds);
+  modelStruct learned = learnModel(X, M, nullptr, nullptr, allCons, work);
   modelStruct cleanedUp = cleanUpModel(learned, allCons);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const LearnStats s = lastLearnStats();
+  const LearnStats s = work.stats;
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::printf("input: %s (%d sequences), run %d, seed word %u\n", fastafile.c_str(), X.num, run,

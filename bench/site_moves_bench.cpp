@@ -5,11 +5,11 @@
 
 #include <random>
 
+#include "allocation_counter.h"
 #include "model/init.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 #include "sequence/background.h"
-#include "allocation_counter.h"
 #include "test_store.h"
 
 namespace {
@@ -33,7 +33,7 @@ benchSetup makeSetup(int width, int sequences) {
   std::vector<std::string> seqs;
   for (int i = 0; i < sequences; i++) seqs.push_back(testsupport::randomDNA(rng, 500, 0.002));
   s.X = testsupport::storeFromSequences(seqs, s.allCons);
-  unsigned int seeds = 7;
+  seedWord seeds = 7;
   s.model = initializeRandomModel(s.X, s.allCons, seeds);
   return s;
 }
@@ -69,11 +69,12 @@ void siteWeightsOnly(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   modelStruct &model = s.model;
   std::vector<double> weights(2000);
+  runWorkspace run;
   long calls = 0;
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
-        benchmark::DoNotOptimize(siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data()));
+        benchmark::DoNotOptimize(siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data(), run));
         calls++;
       }
   }
@@ -87,14 +88,14 @@ void sweepSamplez(benchmark::State &state) {
   const FASTA &X = s.X;
   modelStruct &model = s.model;
   const structForAllConstants &allCons = s.allCons;
-  unsigned int seeds = 7;
-  reserveSiteMoveScratch(X, model);
+  runWorkspace run(7);
+  run.reserve(X, model);
   long calls = 0, positions = 0;
   long before = testsupport::allocationCount.load();
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
-        benchmark::DoNotOptimize(samplezAO(X, model, k, i, 1.0, allCons, seeds));
+        benchmark::DoNotOptimize(samplezAO(X, model, k, i, 1.0, allCons, run));
         calls++;
         positions += X.length[i];
       }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "sequence/background.h"
 #include "sequence/fasta.h"
 

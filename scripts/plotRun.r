@@ -1,6 +1,7 @@
-# Plots of one cisprog run with base R only, as PNG and PDF in RUNDIR/plots/:
-# the posterior trace, the program-by-motif presence heat map, and where each
-# motif's sites lie along the sequences.
+#!/usr/bin/env Rscript
+# Plots of one cisprog run with base R, as PNG and PDF in RUNDIR/plots/: the
+# posterior trace, the program-by-motif presence heat map, and where each
+# motif's sites lie along the sequences. The run's files are read by runfiles.py.
 
 prog <- "plotRun.r"
 
@@ -20,147 +21,50 @@ Draws, as PNG and PDF under RUNDIR/plots/:
 
 Sequence lengths come from the input file named in the output directory's
 settings.txt (or from RUNDIR/summary.tsv); without either, the site positions
-are drawn in bases. Needs only base R (Debian: r-base-core).
+are drawn in bases. Needs base R (Debian: r-base-core), and Python 3 for
+runfiles.py beside this script, which reads the run's files (CISPROG_PYTHON
+names the interpreter; else python3 or python on PATH).
 ", sep = "")
 }
 
 fail <- function(...) stop(paste0(...), call. = FALSE)
 
-read_text <- function(path) {
-  if (!file.exists(path)) fail("cannot read ", path, ": No such file or directory")
-  if (dir.exists(path)) fail("cannot read ", path, ": Is a directory")
-  if (file.access(path, 4) != 0) fail("cannot read ", path, ": Permission denied")
-  # Lines end at line feeds only: a carriage return inside a header is text.
-  raw <- readBin(path, "raw", n = file.info(path)$size)
-  if (length(raw) == 0) return(character(0))
-  raw[raw == as.raw(0)] <- as.raw(32)
-  text <- rawToChar(raw)
-  Encoding(text) <- "bytes"
-  lines <- strsplit(text, "\n", fixed = TRUE, useBytes = TRUE)[[1]]
-  lines
+# The directory of this script, where runfiles.py lies too.
+script_dir <- function() {
+  file <- grep("^--file=", commandArgs(FALSE), value = TRUE)
+  if (length(file) == 0) return(".")
+  dirname(gsub("~+~", " ", sub("^--file=", "", file[1]), fixed = TRUE))
 }
 
-# pssm.txt: the motif numbers, widths and site counts, the program sizes.
-read_pssm <- function(path) {
-  lines <- read_text(path)
-  if (length(lines) < 4 || !grepl("^Number of sequences: [0-9]+$", lines[1]))
-    fail(path, ": not a model summary (no 'Number of sequences' line)")
-  heads <- grep("^Motif #[0-9]+$", lines)
-  motifs <- data.frame(number = integer(0), width = integer(0), sites = integer(0))
-  for (h in heads) {
-    if (h + 5 > length(lines)) fail(path, ": count matrix of ", lines[h], " cut short")
-    row <- lines[h + 2]
-    vals <- strsplit(sub("\\]$", "", sub("^A\t\\[ ", "", row)), "\t", fixed = TRUE)[[1]]
-    vals <- vals[vals != ""]
-    nsites <- suppressWarnings(as.integer(round(as.numeric(sub("^total sequences ", "", lines[h + 1])))))
-    if (is.na(nsites)) fail(path, ": line ", h + 1, ": expected 'total sequences'")
-    motifs <- rbind(motifs, data.frame(number = as.integer(sub("^Motif #", "", lines[h])),
-                                       width = length(vals), sites = nsites))
+python_interpreter <- function() {
+  chosen <- Sys.getenv("CISPROG_PYTHON")
+  if (nzchar(chosen)) return(chosen)
+  for (name in c("python3", "python")) {
+    path <- Sys.which(name)
+    if (nzchar(path)) return(path)
   }
-  announced <- as.integer(sub("^Number of motifs: ", "", lines[3]))
-  if (is.na(announced) || announced != nrow(motifs))
-    fail(path, ": ", announced, " motifs announced but ", nrow(motifs), " count matrices found")
-  progs <- regmatches(lines, regexec("^Program ([0-9]+): total ([0-9.]+)$", lines))
-  progs <- progs[lengths(progs) == 3]
-  programs <- data.frame(number = as.integer(vapply(progs, `[`, "", 2)),
-                         size = as.numeric(vapply(progs, `[`, "", 3)))
-  run <- regmatches(lines, regexec("^Full posterior for run (-?[0-9]+) is", lines))
-  run <- run[lengths(run) == 2]
-  list(motifs = motifs, programs = programs,
-       run = if (length(run)) as.integer(run[[1]][2]) else NA_integer_)
+  fail("needs Python 3 to read the run files, and finds neither python3 nor python on PATH")
 }
 
-# info.txt: per sequence its program and, per motif, the forward start and the
-# strand of its site. Headers may hold tabs, so fields count from the end.
-read_info <- function(path, motifs) {
-  lines <- read_text(path)
-  nm <- nrow(motifs)
-  program <- integer(length(lines))
-  start <- matrix(NA_integer_, length(lines), nm)
-  strand <- matrix(NA_character_, length(lines), nm)
-  for (i in seq_along(lines)) {
-    f <- strsplit(lines[i], "\t", fixed = TRUE, useBytes = TRUE)[[1]]
-    if (!grepl("\t$", lines[i], useBytes = TRUE) || length(f) < nm + 3)
-      fail(path, ": line ", i, ": expected ", nm + 3, " tab-separated fields")
-    n <- length(f)
-    program[i] <- suppressWarnings(as.integer(f[n - nm]))
-    if (is.na(program[i])) fail(path, ": line ", i, ": the program is not a number")
-    if (nm > 0) {
-      s <- f[(n - nm + 1):n]
-      for (k in seq_len(nm)) {
-        if (s[k] == "NA") next
-        strand[i, k] <- if (startsWith(s[k], "-")) "-" else "+"
-        start[i, k] <- suppressWarnings(as.integer(sub("^-", "", s[k])))
-        if (is.na(start[i, k])) fail(path, ": line ", i, ": site position '", s[k], "' is not a number")
-      }
-    }
+# The run's files are read by the scripts' one reader, runfiles.py, which
+# prints them as tables: "#name", a head line, then the rows. Its errors go
+# straight to the error stream, already in this script's name.
+run_tables <- function(rundir) {
+  out <- suppressWarnings(system2(python_interpreter(),
+                                  c(file.path(script_dir(), "runfiles.py"), "--prog", prog, "tables",
+                                    "--", rundir),
+                                  stdout = TRUE))
+  status <- attr(out, "status")
+  if (!is.null(status) && status != 0) quit(save = "no", status = 1)
+  marks <- grep("^#", out)
+  ends <- c(marks[-1] - 1L, length(out))
+  tables <- list()
+  for (i in seq_along(marks)) {
+    text <- out[(marks[i] + 1L):ends[i]]
+    tables[[sub("^#", "", out[marks[i]])]] <-
+      read.delim(text = text, quote = "", comment.char = "", colClasses = c(strand = "character"))
   }
-  list(program = program, start = start, strand = strand)
-}
-
-# Every character of a record but the line feed is one position, as the
-# program counts them; NULL when the file cannot be read or does not fit.
-fasta_lengths <- function(path, nseq) {
-  if (!file.exists(path) || dir.exists(path)) return(NULL)
-  lines <- tryCatch(read_text(path), error = function(e) NULL)
-  if (is.null(lines)) return(NULL)
-  head <- grepl("^>", lines, useBytes = TRUE)
-  if (sum(head) != nseq || !head[1]) return(NULL)
-  rec <- cumsum(head)
-  len <- nchar(lines, type = "bytes")
-  len[head] <- 0L
-  as.integer(tapply(len, rec, sum))
-}
-
-sequence_lengths <- function(rundir, nseq) {
-  out <- dirname(sub("/+$", "", rundir))
-  settings <- file.path(out, "settings.txt")
-  if (file.exists(settings)) {
-    s <- tryCatch(read_text(settings), error = function(e) character(0))
-    name <- sub("^Name of input file: ", "", grep("^Name of input file: ", s, value = TRUE, useBytes = TRUE),
-                useBytes = TRUE)
-    if (length(name) == 1) {
-      len <- fasta_lengths(name, nseq)
-      if (!is.null(len)) return(len)
-    }
-  }
-  tsv <- file.path(rundir, "summary.tsv")
-  if (file.exists(tsv)) {
-    t <- tryCatch(read.delim(tsv, quote = "", comment.char = "", colClasses = "character"),
-                  error = function(e) NULL)
-    if (!is.null(t) && nrow(t) == nseq && "length" %in% names(t)) {
-      len <- suppressWarnings(as.integer(t$length))
-      if (!anyNA(len)) return(len)
-    }
-  }
-  NULL
-}
-
-# posteriors.txt: "step posterior" lines. A phase starts where the step count
-# falls back ("-1" starts the sampling phase, later phases count from 0; the
-# hill-climbing sweeps all print 0).
-read_trace <- function(path) {
-  lines <- read_text(path)
-  lines <- lines[lines != ""]
-  parts <- strsplit(lines, " ", fixed = TRUE)
-  ok <- lengths(parts) == 2
-  if (!all(ok)) fail(path, ": line ", which(!ok)[1], ": expected a step and a posterior")
-  step <- suppressWarnings(as.integer(vapply(parts, `[`, "", 1)))
-  value <- suppressWarnings(as.numeric(vapply(parts, `[`, "", 2)))
-  if (anyNA(step) || anyNA(value)) fail(path, ": a step or posterior is not a number")
-  n <- length(step)
-  phase <- integer(n)
-  p <- 0L
-  for (i in seq_len(n)) {
-    prev <- if (i > 1) step[i - 1] else NA
-    nxt <- if (i < n) step[i + 1] else NA
-    starts <- i == 1 || step[i] == -1 ||
-      (!is.na(prev) && prev != -1 && step[i] < prev) ||
-      (step[i] == 0 && !is.na(prev) && prev == 0 && !is.na(nxt) && nxt == 1)
-    if (starts) p <- p + 1L
-    phase[i] <- p
-  }
-  data.frame(step = step, value = value, phase = phase)
+  tables
 }
 
 png_type <- function() {
@@ -251,46 +155,49 @@ plot_positions <- function(number, width, rel, strand, relative) {
 }
 
 main <- function(args) {
-  if (length(args) >= 1 && args[1] %in% c("-h", "--help")) {
+  # "--" ends the options, so a run directory may start with "-".
+  if (length(args) >= 1 && args[1] == "--") {
+    args <- args[-1]
+  } else if (length(args) >= 1 && args[1] %in% c("-h", "--help")) {
     usage()
     return(invisible())
   }
   if (length(args) != 1) fail("expects one argument, the run directory (see --help)")
   rundir <- args[1]
   if (!dir.exists(rundir)) fail("cannot read directory ", rundir, ": No such file or directory")
-  pssm <- read_pssm(file.path(rundir, "pssm.txt"))
-  info <- read_info(file.path(rundir, "info.txt"), pssm$motifs)
+  tables <- run_tables(rundir)
+  run <- tables$run$run[1]
+  motifs <- tables$motifs
+  sequences <- tables$sequences
+  sites <- tables$sites
   png_type()
   plots <- file.path(rundir, "plots")
   if (!dir.exists(plots) && !dir.create(plots, showWarnings = FALSE))
     fail("cannot create directory ", plots)
 
-  trace_file <- file.path(rundir, "posteriors.txt")
-  if (file.exists(trace_file)) {
-    trace <- read_trace(trace_file)
-    if (nrow(trace) > 0)
-      both_formats(plots, "posterior_trace", 8, 4.5, function() plot_trace(trace, pssm$run))
-  }
+  trace <- tables$trace
+  if (nrow(trace) > 0)
+    both_formats(plots, "posterior_trace", 8, 4.5, function() plot_trace(trace, run))
 
-  motifs <- pssm$motifs
-  progs <- sort(unique(info$program))
-  sizes <- vapply(progs, function(j) sum(info$program == j), 0L)
+  progs <- sort(unique(sequences$program))
+  sizes <- vapply(progs, function(j) sum(sequences$program == j), 0L)
+  program_of <- sequences$program[match(sites$sequence, sequences$sequence)]
   counts <- matrix(0L, length(progs), nrow(motifs))
   for (i in seq_along(progs)) for (k in seq_len(nrow(motifs)))
-    counts[i, k] <- sum(info$program == progs[i] & !is.na(info$start[, k]))
+    counts[i, k] <- sum(program_of == progs[i] & sites$motif == motifs$number[k])
   frac <- counts / sizes
   both_formats(plots, "presence_heatmap", max(5, 2.6 + 1.1 * nrow(motifs)),
                max(3, 1.6 + 0.45 * length(progs)),
                function() plot_heatmap(frac, counts, sizes, progs, motifs$number))
 
-  lens <- sequence_lengths(rundir, length(info$program))
+  relative <- !anyNA(sequences$length)
   for (k in seq_len(nrow(motifs))) {
-    has <- !is.na(info$start[, k])
-    centre <- info$start[has, k] + motifs$width[k] / 2
-    rel <- if (is.null(lens)) centre else centre / lens[has]
+    own <- sites[sites$motif == motifs$number[k], ]
+    centre <- own$start + motifs$width[k] / 2
+    rel <- if (relative) centre / sequences$length[match(own$sequence, sequences$sequence)] else centre
     name <- sprintf("site_positions_%02d", motifs$number[k])
     both_formats(plots, name, 6, 5.5, function()
-      plot_positions(motifs$number[k], motifs$width[k], rel, info$strand[has, k], !is.null(lens)))
+      plot_positions(motifs$number[k], motifs$width[k], rel, own$strand, relative))
   }
 }
 

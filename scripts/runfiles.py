@@ -1,10 +1,14 @@
-"""Readers for the files of a cisprog run directory, shared by the Python
-post-processing scripts: the input FASTA, settings.txt, pssm.txt, info.txt and
-the site files. Standard library only, so that every script can at least
-report what is wrong without any extra package.
+#!/usr/bin/env python3
+"""Readers for the files of a cisprog run directory, shared by every
+post-processing script: the input FASTA, settings.txt, pssm.txt, info.txt,
+posteriors.txt and the site files. Standard library only, so that every script
+can at least report what is wrong without any extra package.
 
 Every reader raises RunFileError with a one-line message; run_script() turns
 that (and a missing library) into one line on the error stream and exit 1.
+
+Run as a program (`runfiles.py tables RUNDIR`), it prints what the R plots
+need as tab-separated tables, so that R parses none of the run's files itself.
 """
 import argparse
 import math
@@ -54,6 +58,17 @@ def read_lines(path):
 def display_text(raw):
     """Header bytes (held one character per byte) as readable text."""
     return raw.encode("latin-1").decode("utf-8", errors="replace")
+
+
+def cisprog_version():
+    """The version of the cisprog build these scripts belong to, from the
+    version.txt the build writes beside them; None beside no build."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.txt")
+    try:
+        with open(path) as fh:
+            return fh.read().strip() or None
+    except OSError:
+        return None
 
 
 # --- input FASTA --------------------------------------------------------------
@@ -446,6 +461,37 @@ def site_text(record, site):
     return window if site.strand == "+" else revcomp(window)
 
 
+# --- posteriors.txt -------------------------------------------------------------
+
+def read_trace(path):
+    """(step, value, phase) per line of the posterior trace. A phase starts
+    where the step count falls back: "-1" starts the sampling phase, later
+    phases count from 0, and a run of hill-climbing sweeps prints 0 each time,
+    so "0 0 1" starts a phase at its second 0."""
+    steps = []
+    for lineno, line in enumerate(read_lines(path)):
+        if line == "":
+            continue
+        parts = line.split(" ")
+        if len(parts) != 2:
+            raise RunFileError("%s: line %d: expected a step and a posterior" % (path, lineno + 1))
+        try:
+            steps.append((int(parts[0]), float(parts[1])))
+        except ValueError:
+            raise RunFileError("%s: line %d: a step or posterior is not a number"
+                               % (path, lineno + 1)) from None
+    trace = []
+    phase = 0
+    for i, (step, value) in enumerate(steps):
+        prev = steps[i - 1][0] if i > 0 else None
+        nxt = steps[i + 1][0] if i + 1 < len(steps) else None
+        if (i == 0 or step == -1 or (prev != -1 and step < prev)
+                or (step == 0 and prev == 0 and nxt == 1)):
+            phase += 1
+        trace.append((step, value, phase))
+    return trace
+
+
 # --- site files ---------------------------------------------------------------
 
 _SITE_FILE = re.compile(r"^sites_(\d+)\.txt$")
@@ -536,3 +582,65 @@ def run_script(prog, main):
     except Exception as err:  # a fault of the script itself: still one line
         sys.stderr.write("%s: internal error: %s: %s\n" % (prog, type(err).__name__, err))
         sys.exit(1)
+
+
+# --- tables for the R plots ------------------------------------------------------
+
+def sequence_lengths(run_dir, count):
+    """Lengths from the input named in settings.txt (relative to the working
+    directory, as cisprog was given it), else from summary.tsv; None when
+    neither is there or fits the run's sequence count."""
+    try:
+        name = read_settings_near(run_dir).get("input_file")
+        if name:
+            records = read_fasta(name)
+            if len(records) == count:
+                return [len(r) for r in records]
+    except RunFileError:
+        pass
+    try:
+        lines = read_lines(os.path.join(run_dir, "summary.tsv"))
+        head = lines[0].split("\t")
+        column = head.index("length")
+        lengths = [int(line.split("\t")[column]) for line in lines[1:]]
+        if len(lengths) == count:
+            return lengths
+    except (RunFileError, IndexError, ValueError):
+        pass
+    return None
+
+
+def plot_tables(run_dir):
+    """The run as tables, each a "#name" line, a head line and its rows."""
+    if not os.path.isdir(run_dir):
+        raise RunFileError("cannot read directory %s: No such file or directory" % run_dir)
+    pssm = read_pssm(os.path.join(run_dir, "pssm.txt"))
+    rows = read_info(os.path.join(run_dir, "info.txt"), pssm)
+    lengths = sequence_lengths(run_dir, len(rows))
+    out = ["#run", "run", "NA" if pssm.run is None else str(pssm.run)]
+    out += ["#motifs", "number\twidth\tsites"]
+    out += ["%d\t%d\t%d" % (m.number, m.width, m.nsites) for m in pssm.motifs]
+    out += ["#sequences", "sequence\tprogram\tlength"]
+    out += ["%d\t%d\t%s" % (r.index, r.program, "NA" if lengths is None else lengths[r.index - 1])
+            for r in rows]
+    out += ["#sites", "sequence\tmotif\tstart\tstrand"]
+    out += ["%d\t%d\t%d\t%s" % (s.sequence, s.motif, s.start, s.strand)
+            for r in rows for s in r.sites.values() if s is not None]
+    out += ["#trace", "step\tvalue\tphase"]
+    trace_path = os.path.join(run_dir, "posteriors.txt")
+    if os.path.exists(trace_path):
+        out += ["%d\t%r\t%d" % t for t in read_trace(trace_path)]
+    return "".join(line + "\n" for line in out)
+
+
+def main():
+    ap = parser("runfiles.py", "Prints the tables of a run directory that the R plots draw.")
+    ap.add_argument("--prog", default="runfiles.py", help="the name that starts every error line")
+    ap.add_argument("what", choices=["tables"])
+    ap.add_argument("rundir", metavar="RUNDIR")
+    args = ap.parse_args()
+    run_script(args.prog, lambda: sys.stdout.write(plot_tables(args.rundir)))
+
+
+if __name__ == "__main__":
+    main()

@@ -9,7 +9,7 @@ endif()
 
 if(CISPROG_SCRIPT_PYTHON)
   get_filename_component(_script_python_dir ${CISPROG_SCRIPT_PYTHON} DIRECTORY)
-  foreach(group exports logos summary plots failures)
+  foreach(group exports logos summary plots failures dashes)
     add_test(NAME scripts/${group}
              COMMAND ${CISPROG_SCRIPT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_scripts.py
                      ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures ${group})
@@ -18,6 +18,14 @@ if(CISPROG_SCRIPT_PYTHON)
       TIMEOUT 240
       ENVIRONMENT "PATH=${_script_python_dir}:/usr/bin:/bin:$ENV{PATH};PYTHONDONTWRITEBYTECODE=1;MPLBACKEND=Agg")
   endforeach()
+  # The install into a temporary prefix, and the installed program with its scripts.
+  add_test(NAME install
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/install_test.sh ${CMAKE_COMMAND}
+                   ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures ${PROJECT_VERSION})
+  set_tests_properties(install PROPERTIES
+    SKIP_RETURN_CODE 77
+    TIMEOUT 300
+    ENVIRONMENT "PATH=${_script_python_dir}:/usr/bin:/bin:$ENV{PATH};PYTHONDONTWRITEBYTECODE=1;MPLBACKEND=Agg")
 else()
   message(STATUS "No python3 found: the script checks are not registered")
 endif()

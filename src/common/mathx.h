@@ -1,6 +1,10 @@
 // The few numeric helpers the model's formulas share.
 #pragma once
 
+// Recounted and recorded doubles agree when they differ by at most this; a
+// count that sits within it of its pseudocount is empty.
+inline constexpr double kTolerance = 1e-5;
+
 // 0 when x is not greater than 0 (NaN included); ln x when base is 1;
 // -1000 when base is below 0; otherwise ln x / ln base.
 double logWithCheck(double x, float base);

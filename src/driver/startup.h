@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "sequence/fasta.h"
 
 // Settles the settings from the command line, checks the input, creates the

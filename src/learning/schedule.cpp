@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "driver/settings.h"
+#include "common/settings.h"
 #include "model/cleanup.h"
 #include "model/init.h"
 #include "report/report.h"
@@ -18,15 +18,8 @@
 
 namespace {
 
-thread_local LearnStats stats;
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double posteriorOf(const FASTA &X, const modelStruct &model, const structForAllConstants &allCons) {
-  stats.posteriorEvaluations++;
-  return fullPosterior(X, model, allCons);
 }
 
 // The state one learnModel call carries between its phases.
@@ -37,13 +30,18 @@ struct Schedule {
   std::FILE *fp1;  // posterior trace or null
   std::FILE *fp2;  // progress file or null
   const structForAllConstants &allCons;
-  unsigned int &seeds;
+  runWorkspace &run;
   bool progress;   // writes to the progress file
   double current = 0;
   double bestSoFar = 0;
   int initW = 0;
 
-  double score() const { return posteriorOf(X, eModel, allCons); }
+  double posteriorOf(const modelStruct &model) const {
+    run.stats.posteriorEvaluations++;
+    return fullPosterior(X, model, allCons);
+  }
+
+  double score() const { return posteriorOf(eModel); }
 
   // Sweeps of the program-only phases: twice the iteration budget, which
   // does not fit an int for the largest budgets -i accepts.
@@ -64,17 +62,17 @@ struct Schedule {
   // A site move of motif k in sequence i followed by its bookkeeping; the
   // step shared by the sampling phase and the extra site sweeps.
   bool siteMove(int k, int i) {
-    int changed = samplezAO(X, eModel, k, i, 1.0, allCons, seeds);
+    int changed = samplezAO(X, eModel, k, i, 1.0, allCons, run);
     resetEmptyMotifWidth(eModel, k, allCons);
     if (changed != 1) return false;
-    if (eModel.totMotifs[i] == 0) clubNonMotifsSeq(X, eModel, i, allCons, seeds);
+    if (eModel.totMotifs[i] == 0) clubNonMotifsSeq(X, eModel, i, allCons, run);
     return scoreMove();
   }
 
   void cleanBest() {
     cleanUp(best, initW, allCons);
     clubNonMotifsTogether(X, best, allCons);
-    removeSmallProgsCompletely(best, allCons.minseqs, allCons, seeds);
+    removeSmallProgsCompletely(best, allCons.minseqs, allCons, run.seeds);
     if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
   }
 
@@ -102,17 +100,17 @@ void Schedule::samplingPhase() {
     if (fp1) std::fprintf(fp1, "%d %lf\n", iter, current);
     if (iter % 10 == 0) {
       for (int k = 0; k < eModel.numOfMotifs; k++) {
-        if (sampleLeftEnd(X, eModel, k, allCons, seeds) == 1 && scoreMove()) noimprovement = 0;
+        if (sampleLeftEnd(X, eModel, k, allCons, run.seeds) == 1 && scoreMove()) noimprovement = 0;
         resetEmptyMotifWidth(eModel, k, allCons);
-        if (sampleRightEnd(X, eModel, k, allCons, seeds) == 1 && scoreMove()) noimprovement = 0;
+        if (sampleRightEnd(X, eModel, k, allCons, run.seeds) == 1 && scoreMove()) noimprovement = 0;
         resetEmptyMotifWidth(eModel, k, allCons);
       }
-      clubNonMotifs(X, eModel, allCons, seeds);
+      clubNonMotifs(X, eModel, allCons, run);
     }
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
         if (siteMove(k, i)) noimprovement = 0;
-      if (sampleI(X, eModel, i, seeds) == 1 && scoreMove()) noimprovement = 0;
+      if (sampleI(X, eModel, i, run) == 1 && scoreMove()) noimprovement = 0;
     }
     iter++;
     if (bestSoFar > tempForPrinting) {
@@ -131,7 +129,7 @@ void Schedule::samplingPhase() {
     }
     if (progress) std::fprintf(fp2, " (%d: %lf: %d); ", iter, current, noimprovement);
   }
-  stats.samplingSweeps = iter;
+  run.stats.samplingSweeps = iter;
 }
 
 void Schedule::extraSiteSweeps() {
@@ -146,20 +144,20 @@ void Schedule::programResampling() {
   restartFromBest();
   // Fresh memberships over all slots; they replace the best model only if
   // they come to score higher.
-  initializeRandomI(eModel, allCons, seeds);
+  initializeRandomI(eModel, allCons, run.seeds);
   computeVAVP(eModel, allCons);
   current = score();
   if (fp2) std::fflush(fp2);
   for (long long t = 0; t < programSweeps(); t++) {
     if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
     for (int i = 0; i < eModel.numOfSequences; i++)
-      if (sampleI(X, eModel, i, seeds) == 1) scoreMove();
+      if (sampleI(X, eModel, i, run) == 1) scoreMove();
   }
   if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
 }
 
 void Schedule::hillClimbing() {
-  bestSoFar = posteriorOf(X, best, allCons);
+  bestSoFar = posteriorOf(best);
   justCopyModel(best, eModel);
   // change: whether the last move of the sweep that changed the model was
   // kept; a sweep is repeated only then.
@@ -198,7 +196,7 @@ void Schedule::hillClimbing() {
 
 void Schedule::finalCleanUp() {
   if (progress)
-    std::fprintf(fp2, "Best before cleaning: %lf\n", posteriorOf(X, best, allCons));
+    std::fprintf(fp2, "Best before cleaning: %lf\n", posteriorOf(best));
   cleanBest();
   restartFromBest();
 }
@@ -209,7 +207,7 @@ void Schedule::programCountExploration(modelStruct &best1) {
     justCopyModel(best, eModel);
     justCopyModel(best, best1);
     double bestSoFar1 = score();
-    initializeRandomIspecial(eModel, allCons, seeds, newi);
+    initializeRandomIspecial(eModel, allCons, run.seeds, newi);
     computeVAVP(eModel, allCons);
     current = score();
     if (progress) {
@@ -224,7 +222,7 @@ void Schedule::programCountExploration(modelStruct &best1) {
     for (long long t = 0; t < programSweeps(); t++) {
       if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
-        if (sampleIlimitedProgs(X, eModel, i, newi, seeds) != 1) continue;
+        if (sampleIlimitedProgs(X, eModel, i, newi, run) != 1) continue;
         current = score();
         if (current > bestSoFar1) {
           justCopyModel(eModel, best1);
@@ -232,9 +230,9 @@ void Schedule::programCountExploration(modelStruct &best1) {
         }
       }
     }
-    removeSmallProgsCompletely(best1, allCons.minseqs, allCons, seeds);
+    removeSmallProgsCompletely(best1, allCons.minseqs, allCons, run.seeds);
     clubNonMotifsTogether(X, best1, allCons);
-    current = posteriorOf(X, best1, allCons);
+    current = posteriorOf(best1);
     if (current > bestSoFar) {
       justCopyModel(best1, best);
       bestSoFar = current;
@@ -245,12 +243,13 @@ void Schedule::programCountExploration(modelStruct &best1) {
 }  // namespace
 
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
-                       const structForAllConstants &allCons, unsigned int &seeds) {
+                       const structForAllConstants &allCons, runWorkspace &run) {
   const auto start = std::chrono::steady_clock::now();
-  stats = LearnStats();
+  run.stats = LearnStats();
+  run.reserve(X, eModel);
   modelStruct best = makeACopyOfModel(eModel);
   modelStruct best1 = makeACopyOfModel(eModel);
-  Schedule s{X, eModel, best, fp1, fp2, allCons, seeds, allCons.verbose > 0 && fp2 != nullptr};
+  Schedule s{X, eModel, best, fp1, fp2, allCons, run, allCons.verbose > 0 && fp2 != nullptr};
   s.initW = eModel.motifs.empty() ? allCons.initw : eModel.motifs[0].w;
 
   if (s.progress) {
@@ -264,14 +263,12 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
 
   const auto samplingStart = std::chrono::steady_clock::now();
   s.samplingPhase();
-  stats.samplingSeconds = secondsSince(samplingStart);
+  run.stats.samplingSeconds = secondsSince(samplingStart);
   s.extraSiteSweeps();
   s.programResampling();
   s.hillClimbing();
   s.finalCleanUp();
   s.programCountExploration(best1);
-  stats.totalSeconds = secondsSince(start);
+  run.stats.totalSeconds = secondsSince(start);
   return best;
 }
-
-LearnStats lastLearnStats() { return stats; }

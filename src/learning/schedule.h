@@ -4,18 +4,13 @@
 #include <cstdio>
 
 #include "model/model.h"
+#include "sampler/workspace.h"
 
 struct structForAllConstants;
 
-// fp1: the posterior trace or null; fp2: the progress file or null.
+// Learns from the starting model eModel (which becomes the working chain) and
+// returns the best model seen. fp1: the posterior trace or null; fp2: the
+// progress file or null. Draws on run.seeds, uses run's scratch and records
+// what it did in run.stats.
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
-                       const structForAllConstants &allCons, unsigned int &seeds);
-
-// What the last learnModel call on this thread did, for benchmarks.
-struct LearnStats {
-  int samplingSweeps = 0;         // iterations of the sampling phase
-  long posteriorEvaluations = 0;  // fullPosterior calls, all phases
-  double samplingSeconds = 0;     // wall time of the sampling phase
-  double totalSeconds = 0;        // wall time of the whole schedule
-};
-LearnStats lastLearnStats();
+                       const structForAllConstants &allCons, runWorkspace &run);

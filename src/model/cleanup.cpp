@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "report/report.h"
-#include "sampler/draws.h"
+#include "common/random.h"
+#include "common/settings.h"
+#include "model/consensus.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ int programSize(const modelStruct &eModel, int p, const structForAllConstants &a
 }
 
 bool emptyWithin(const countStruct &motif, const structForAllConstants &allCons) {
-  return std::fabs(motif.total - 4 * allCons.pseudo) <= 1e-5;
+  return std::fabs(motif.total - 4 * allCons.pseudo) <= kTolerance;
 }
 
 // Clears every site of motif k; the counts are left to the caller.
@@ -53,11 +53,8 @@ void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCon
     countStruct &motif = eModel.motifs[k];
     if (motifSites(motif, allCons) >= allCons.minsites) continue;
     if (isEmptyMotif(motif, allCons)) continue;
-    for (int i = 0; i < eModel.numOfSequences; i++) {
-      if (eModel.z[i][k] == -1) continue;
-      eModel.VAcounts[eModel.I[i]][k] += 1;
-      eModel.VPcounts[eModel.I[i]][k] -= 1;
-    }
+    for (int i = 0; i < eModel.numOfSequences; i++)
+      if (eModel.z[i][k] != -1) siteLost(eModel, eModel.I[i], k);
     clearSites(eModel, k);
     resetColumns(motif, initW, allCons.pseudo);
     computePartZ(eModel, k, allCons);
@@ -65,7 +62,7 @@ void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCon
 }
 
 int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllConstants &allCons,
-                               unsigned int &seeds) {
+                               seedWord &seeds) {
   const int R = eModel.numOfRegProgs;
   std::vector<double> empty(R, 0.0), nonempty(R, 0.0);
   int total = 0, last = -1, emptyOne = -1, sum = 0;
@@ -132,7 +129,7 @@ void removeMotifsWithLowEntropy(modelStruct &eModel, const structForAllConstants
     if (cols > 3) continue;
     if (fp2) {
       std::fprintf(fp2, "Removing motif %d\n", k);
-      printConsensus(motif, fp2);
+      std::fputs(consensus(motif).c_str(), fp2);
       std::fprintf(fp2, "\n");
       std::fflush(fp2);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/random.h"
 #include "model/model.h"
 
 struct structForAllConstants;
@@ -10,7 +11,7 @@ struct structForAllConstants;
 void resetEmptyMotifWidth(modelStruct &eModel, int mot, const structForAllConstants &allCons);
 void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCons);
 int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllConstants &allCons,
-                               unsigned int &seeds);
+                               seedWord &seeds);
 int numberOfCols(const modelStruct &eModel, int mot, double cutoff);
 void removeMotifsWithLowEntropy(modelStruct &eModel, const structForAllConstants &allCons,
                                 std::FILE *fp2);

@@ -9,13 +9,11 @@
 
 #include "common/fatal.h"
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "sampler/placement.h"
+#include "common/settings.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 
 namespace {
-
-constexpr double kTolerance = 1e-5;
 
 bool differs(double recomputed, double recorded) {
   return std::fabs(recomputed - recorded) > kTolerance;

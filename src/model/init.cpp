@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "sampler/draws.h"
-#include "sampler/placement.h"
+#include "common/random.h"
+#include "common/settings.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 
 modelStruct initializeRandomModel(const FASTA &X, const structForAllConstants &allCons,
-                                  unsigned int &seeds) {
+                                  seedWord &seeds) {
   modelStruct eModel = allocateModel(X.num, allCons);
   initializeRandomI(eModel, allCons, seeds);
   initializeRandomz(X, eModel, allCons, seeds);
@@ -21,12 +21,12 @@ modelStruct initializeRandomModel(const FASTA &X, const structForAllConstants &a
 }
 
 void initializeRandomI(modelStruct &eModel, const structForAllConstants &allCons,
-                       unsigned int &seeds) {
+                       seedWord &seeds) {
   initializeRandomIspecial(eModel, allCons, seeds, eModel.numOfRegProgs);
 }
 
 void initializeRandomIspecial(modelStruct &eModel, const structForAllConstants &allCons,
-                              unsigned int &seeds, int number) {
+                              seedWord &seeds, int number) {
   for (int p = 0; p < eModel.numOfRegProgs; p++) eModel.gammaCounts[p] = allCons.pseudoGamma;
   for (int i = 0; i < eModel.numOfSequences; i++) {
     eModel.I[i] = randomInt(seeds, number);
@@ -35,7 +35,7 @@ void initializeRandomIspecial(modelStruct &eModel, const structForAllConstants &
 }
 
 void initializeRandomz(const FASTA &X, modelStruct &eModel,
-                       const structForAllConstants &allCons, unsigned int &seeds) {
+                       const structForAllConstants &allCons, seedWord &seeds) {
   const int m = eModel.numOfMotifs;
   eModel.VAcounts.fill(allCons.pseudoA);
   eModel.VPcounts.fill(allCons.pseudoP);
@@ -64,7 +64,7 @@ void initializeRandomz(const FASTA &X, modelStruct &eModel,
   }
 }
 
-int pickAz(const FASTA &X, modelStruct &eModel, int seq, int mot, unsigned int &seeds) {
+int pickAz(const FASTA &X, modelStruct &eModel, int seq, int mot, seedWord &seeds) {
   const int n = X.length[seq] - eModel.motifs[mot].w + 1;
   if (n > 0) {
     for (int attempt = 0; attempt < 19; attempt++) {

@@ -6,7 +6,7 @@
 
 #include "common/fatal.h"
 #include "common/mathx.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void addSiteColumns(const FASTA &X, countStruct &motif, int seq, int start, doub
 }  // namespace
 
 bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons) {
-  return std::fabs(motif.total - 4 * allCons.pseudo) < 1e-5;
+  return std::fabs(motif.total - 4 * allCons.pseudo) < kTolerance;
 }
 
 int motifSites(const countStruct &motif, const structForAllConstants &allCons) {
@@ -54,17 +54,22 @@ void clearSite(modelStruct &eModel, int seq, int mot) {
 }
 
 bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons) {
-  return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < 1e-5;
+  return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < kTolerance;
 }
 
-namespace {
-
-// The count of program p that agrees with the sequence on motif k.
 double &stateCount(modelStruct &eModel, int seq, int p, int k) {
   return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
 }
 
-}  // namespace
+void siteGained(modelStruct &eModel, int p, int mot) {
+  eModel.VPcounts[p][mot] += 1;
+  eModel.VAcounts[p][mot] -= 1;
+}
+
+void siteLost(modelStruct &eModel, int p, int mot) {
+  eModel.VAcounts[p][mot] += 1;
+  eModel.VPcounts[p][mot] -= 1;
+}
 
 void leaveProgram(modelStruct &eModel, int seq, int p) {
   eModel.gammaCounts[p] -= 1;

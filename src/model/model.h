@@ -32,15 +32,25 @@ struct modelStruct {
   std::vector<double> partZ;  // log score term of each motif
 };
 
-// True when the motif has no site: |total - 4*pseudo| < 1e-5.
+// True when the motif has no site: |total - 4*pseudo| < kTolerance.
 bool isEmptyMotif(const countStruct &motif, const structForAllConstants &allCons);
 
 // The number of sites of a motif, rounded: totals built from fractional
 // pseudocounts by repeated +1 and -1 sit an ulp or so off the exact count.
 int motifSites(const countStruct &motif, const structForAllConstants &allCons);
 
-// True when program p has no sequence: |gammaCounts[p] - pseudoGamma| < 1e-5.
+// True when program p has no sequence: |gammaCounts[p] - pseudoGamma| <
+// kTolerance.
 bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstants &allCons);
+
+// The presence count of program p that agrees with sequence seq on motif k:
+// VPcounts when seq carries a site of k, VAcounts when it lacks one.
+double &stateCount(modelStruct &eModel, int seq, int p, int k);
+
+// The presence counts of program p after one of its sequences gained a site
+// of motif mot (VP up, VA down) or lost one (VA up, VP down).
+void siteGained(modelStruct &eModel, int p, int mot);
+void siteLost(modelStruct &eModel, int p, int mot);
 
 // Program membership of one sequence with its gammaCounts, VAcounts and
 // VPcounts: leaveProgram takes seq out of program p, joinProgram puts it into

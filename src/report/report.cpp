@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <string>
 
-#include "driver/settings.h"
+#include "common/mathx.h"
+#include "common/settings.h"
+#include "model/consensus.h"
 
 namespace {
 
@@ -36,54 +38,7 @@ double sitesOf(const countStruct &motif, const structForAllConstants &allCons) {
   return motif.total - 4 * allCons.pseudo;
 }
 
-// The consensus letter of one column with frequencies f[A], f[C], f[G], f[T].
-char consensusLetter(const double f[4]) {
-  static const char upper[] = "ACGT";
-  static const char lower[] = "acgt";
-  for (int b = 0; b < 4; b++)
-    if (f[b] > 0.8) return upper[b];
-  for (int b = 0; b < 4; b++)
-    if (f[b] > 0.5) return lower[b];
-  // Two-base codes in their fixed order of testing.
-  static const struct { int a, b; char letter; } pairs[] = {
-      {0, 1, 'M'}, {0, 2, 'R'}, {0, 3, 'W'}, {1, 2, 'S'}, {1, 3, 'Y'}, {2, 3, 'K'}};
-  for (const auto &pair : pairs)
-    if (f[pair.a] + f[pair.b] > 0.9) return pair.letter;
-  return 'N';
-}
-
-std::string consensus(const countStruct &motif) {
-  std::string text;
-  for (int j = 0; j < motif.w; j++) {
-    double f[4];
-    for (int b = 0; b < 4; b++) f[b] = motif.counts[b][j] / motif.total;
-    text.push_back(consensusLetter(f));
-  }
-  return text;
-}
-
-// The other strand: columns right to left, each base in its complement's place.
-std::string reverseConsensus(const countStruct &motif) {
-  std::string text;
-  for (int j = motif.w - 1; j >= 0; j--) {
-    double f[4];
-    for (int b = 0; b < 4; b++) f[b] = motif.counts[3 - b][j] / motif.total;
-    text.push_back(consensusLetter(f));
-  }
-  return text;
-}
-
 }  // namespace
-
-char DNA(int i) {
-  switch (i) {
-    case 0: return 'A';
-    case 1: return 'C';
-    case 2: return 'G';
-    case 3: return 'T';
-    default: return 'N';
-  }
-}
 
 void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons) {
   int programs = 0;
@@ -108,7 +63,7 @@ void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstant
                  eModel.gammaCounts[j] - allCons.pseudoGamma);
     for (int k = 0; k < eModel.numOfMotifs; k++) {
       const double VA = eModel.VAcounts[j][k], VP = eModel.VPcounts[j][k];
-      if (!(std::fabs(VP - allCons.pseudoP) > 1e-5)) continue;
+      if (!(std::fabs(VP - allCons.pseudoP) > kTolerance)) continue;
       std::fprintf(fp, " motif #%d: %0.0f of %0.0f (%f posterior)\n", k + 1, VP - allCons.pseudoP,
                    VA + VP - allCons.pseudoP - allCons.pseudoA, VP / (VA + VP));
     }

@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
+#include "common/alphabet.h"
 #include "model/model.h"
 
 struct structForAllConstants;
 
-char DNA(int i);
 void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons);
 void printMotif(const countStruct &motif, std::FILE *fp, const structForAllConstants &allCons);
 void printAllMotifs(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons);

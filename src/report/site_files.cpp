@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/alphabet.h"
 #include "common/outfile.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 
 namespace {
-
-char forwardLetter(unsigned char code) { return code < 4 ? "ACGT"[code] : 'N'; }
-char complementLetter(unsigned char code) { return code < 4 ? "TGCA"[code] : 'N'; }
 
 // Writes every present site to its motif's stream, each line in one call.
 template <bool reverse>
@@ -27,7 +25,7 @@ void writeSites(const FASTA &X, const modelStruct &eModel, const std::vector<std
       if (reverse)
         for (int t = s + w - 1; t >= s; t--) line.push_back(complementLetter(codes[t]));
       else
-        for (int t = s; t < s + w; t++) line.push_back(forwardLetter(codes[t]));
+        for (int t = s; t < s + w; t++) line.push_back(DNA(codes[t]));
       line.push_back('\n');
       std::fwrite(line.data(), 1, line.size(), fp[k]);
     }

@@ -4,19 +4,18 @@
 
 #include <vector>
 
-#include "driver/settings.h"
-#include "sampler/draws.h"
+#include "common/random.h"
+#include "common/settings.h"
 
 namespace {
 
-thread_local std::vector<double> emptyMarks;
-
 // Running sums of the marks of the programs empty now, for uniform draws
 // among them; null when there is none.
-double *emptyProgramSums(const modelStruct &eModel, const structForAllConstants &allCons) {
+double *emptyProgramSums(const modelStruct &eModel, const structForAllConstants &allCons,
+                         runWorkspace &run) {
   const int J = eModel.numOfRegProgs;
-  if (emptyMarks.size() < static_cast<size_t>(J)) emptyMarks.resize(J);
-  double *empty = emptyMarks.data();
+  runWorkspace::grow(run.emptyMarks, static_cast<size_t>(J));
+  double *empty = run.emptyMarks.data();
   double E = 0;
   for (int p = 0; p < J; p++) {
     empty[p] = isEmptyProgram(eModel, p, allCons) ? 1 : 0;
@@ -30,20 +29,20 @@ double *emptyProgramSums(const modelStruct &eModel, const structForAllConstants 
 }  // namespace
 
 int clubNonMotifs(const FASTA &, modelStruct &eModel, const structForAllConstants &allCons,
-                  unsigned int &seeds) {
-  const double *empty = emptyProgramSums(eModel, allCons);
+                  runWorkspace &run) {
+  const double *empty = emptyProgramSums(eModel, allCons, run);
   if (empty == nullptr) return 0;
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (eModel.totMotifs[i] == 0)
-      moveToProgram(eModel, i, drawFromRunningSums(empty, eModel.numOfRegProgs, seeds));
+      moveToProgram(eModel, i, drawFromRunningSums(empty, eModel.numOfRegProgs, run.seeds));
   return 1;
 }
 
 int clubNonMotifsSeq(const FASTA &, modelStruct &eModel, int seq,
-                     const structForAllConstants &allCons, unsigned int &seeds) {
-  const double *empty = emptyProgramSums(eModel, allCons);
+                     const structForAllConstants &allCons, runWorkspace &run) {
+  const double *empty = emptyProgramSums(eModel, allCons, run);
   if (empty == nullptr) return 0;
-  moveToProgram(eModel, seq, drawFromRunningSums(empty, eModel.numOfRegProgs, seeds));
+  moveToProgram(eModel, seq, drawFromRunningSums(empty, eModel.numOfRegProgs, run.seeds));
   return 1;
 }
 

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "model/model.h"
+#include "sampler/workspace.h"
 
 struct structForAllConstants;
 
 int clubNonMotifs(const FASTA &X, modelStruct &eModel, const structForAllConstants &allCons,
-                  unsigned int &seeds);
+                  runWorkspace &run);
 int clubNonMotifsSeq(const FASTA &X, modelStruct &eModel, int seq,
-                     const structForAllConstants &allCons, unsigned int &seeds);
+                     const structForAllConstants &allCons, runWorkspace &run);
 int clubNonMotifsTogether(const FASTA &X, modelStruct &eModel,
                           const structForAllConstants &allCons);

@@ -3,8 +3,8 @@
 #include "sampler/posterior.h"
 
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "sampler/placement.h"
+#include "common/settings.h"
+#include "model/placement.h"
 
 double fullPosterior(const FASTA &, const modelStruct &eModel,
                      const structForAllConstants &allCons) {

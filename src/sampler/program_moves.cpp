@@ -16,19 +16,12 @@
 
 #include "common/fatal.h"
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "sampler/draws.h"
+#include "common/random.h"
+#include "common/settings.h"
 
 namespace {
 
 constexpr double kTinyWeight = 0x1p-900;
-
-thread_local std::vector<double> programWeights;
-
-// The count of program p that agrees with the sequence on motif k.
-double &stateCount(modelStruct &eModel, int seq, int p, int k) {
-  return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
-}
 
 [[noreturn]] void weightBecameZero() {
   std::printf("I weight becoming 0\n");
@@ -59,13 +52,13 @@ double logWeight(modelStruct &eModel, int seq, int p) {
 }
 
 // Draws the program of seq among programs 0 .. regProgs-1.
-int sampleAmong(modelStruct &eModel, int seq, int regProgs, unsigned int &seeds) {
+int sampleAmong(modelStruct &eModel, int seq, int regProgs, runWorkspace &run) {
   const int c = eModel.I[seq];
   leaveProgram(eModel, seq, c);
   eModel.I[seq] = -1;
 
-  if (programWeights.size() < static_cast<size_t>(regProgs)) programWeights.resize(regProgs);
-  double *weights = programWeights.data();
+  runWorkspace::grow(run.programWeights, static_cast<size_t>(regProgs));
+  double *weights = run.programWeights.data();
   double sum = 0;
   bool plainHolds = true;
   for (int p = 0; p < regProgs; p++) {
@@ -88,20 +81,20 @@ int sampleAmong(modelStruct &eModel, int seq, int regProgs, unsigned int &seeds)
       sum += weights[p];
     }
   }
-  const int chosen = std::min(weightedDraw(weights, regProgs, sum, seeds), regProgs - 1);
+  const int chosen = std::min(weightedDraw(weights, regProgs, sum, run.seeds), regProgs - 1);
   joinProgram(eModel, seq, chosen);
   return chosen != c ? 1 : 0;
 }
 
 }  // namespace
 
-int sampleI(const FASTA &, modelStruct &eModel, int seq, unsigned int &seeds) {
-  return sampleAmong(eModel, seq, eModel.numOfRegProgs, seeds);
+int sampleI(const FASTA &, modelStruct &eModel, int seq, runWorkspace &run) {
+  return sampleAmong(eModel, seq, eModel.numOfRegProgs, run);
 }
 
 int sampleIlimitedProgs(const FASTA &, modelStruct &eModel, int seq, int regProgs,
-                        unsigned int &seeds) {
-  return sampleAmong(eModel, seq, regProgs, seeds);
+                        runWorkspace &run) {
+  return sampleAmong(eModel, seq, regProgs, run);
 }
 
 int pickBestI(const FASTA &X, modelStruct &eModel, int seq, const structForAllConstants &allCons) {

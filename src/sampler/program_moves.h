@@ -2,10 +2,11 @@
 #pragma once
 
 #include "model/model.h"
+#include "sampler/workspace.h"
 
 struct structForAllConstants;
 
-int sampleI(const FASTA &X, modelStruct &eModel, int seq, unsigned int &seeds);
+int sampleI(const FASTA &X, modelStruct &eModel, int seq, runWorkspace &run);
 int sampleIlimitedProgs(const FASTA &X, modelStruct &eModel, int seq, int regProgs,
-                        unsigned int &seeds);
+                        runWorkspace &run);
 int pickBestI(const FASTA &X, modelStruct &eModel, int seq, const structForAllConstants &allCons);

@@ -23,9 +23,9 @@
 
 #include "common/fatal.h"
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "sampler/draws.h"
-#include "sampler/placement.h"
+#include "common/random.h"
+#include "common/settings.h"
+#include "model/placement.h"
 #include "sampler/posterior.h"
 #include "sequence/background.h"
 
@@ -39,22 +39,6 @@ constexpr double kTinyBack = 0x1p-960;
 // below which the draw (on a grid of 2^-31) cannot tell the difference.
 constexpr double kNeglect = 0x1p-64;
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
-
-// Per-thread scratch of the site moves, grown to the largest call seen and
-// then reused, so a sweep allocates nothing.
-struct siteMoveScratch {
-  std::vector<double> weights;  // one slot per stored position, then no site
-  std::vector<double> freq;     // freq[4j + b]: column j's frequency of base b
-  std::vector<int> overlaps;    // motifs evicted by a drawn site
-
-  void fit(int positions, int maxW, int motifs) {
-    if (weights.size() < static_cast<size_t>(positions) + 1) weights.resize(positions + 1);
-    if (freq.size() < static_cast<size_t>(maxW) * 4) freq.resize(static_cast<size_t>(maxW) * 4);
-    if (overlaps.size() < static_cast<size_t>(motifs)) overlaps.resize(motifs);
-  }
-};
-
-thread_local siteMoveScratch scratch;
 
 // ln P_back of the window of width w at pos, or -inf when the window table
 // holds 0 there (such a window cannot carry a site).
@@ -89,10 +73,10 @@ bool usableWindow(const FASTA &X, int seq, int pos, int w) {
 }
 
 double siteWeightsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int seq,
-                         double probY, double probN, double *weights) {
+                         double probY, double probN, double *weights, runWorkspace &run) {
   const countStruct &motif = eModel.motifs[mot];
   const int w = motif.w, n = X.length[seq];
-  double *logFreq = scratch.freq.data();
+  double *logFreq = run.frequencies.data();
   fillFrequencies(motif, logFreq, true);
   const unsigned char *codes = X.seq[seq].data();
   const double *back = X.back[seq].data();
@@ -124,17 +108,11 @@ double siteWeightsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int
 
 }  // namespace
 
-void reserveSiteMoveScratch(const FASTA &X, const modelStruct &eModel) {
-  int longest = 0;
-  for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
-  scratch.fit(longest, eModel.maxW, eModel.numOfMotifs);
-}
-
 double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, double probY,
-                   double probN, double *weights, bool inLogs) {
+                   double probN, double *weights, runWorkspace &run, bool inLogs) {
   const countStruct &motif = eModel.motifs[mot];
   const int w = motif.w, n = X.length[seq];
-  scratch.fit(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
+  run.fitSites(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
   if (!(probN > 0)) probN = 0;
   // Without a total there are no frequencies and no slot can be weighed
   // (a motif without sites under a zero pseudocount).
@@ -149,9 +127,9 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
     weights[n] = probN > 0 ? 1.0 : 0.0;
     return weights[n];
   }
-  if (inLogs) return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights);
+  if (inLogs) return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights, run);
 
-  double *freq = scratch.freq.data();
+  double *freq = run.frequencies.data();
   fillFrequencies(motif, freq, false);
   const unsigned char *codes = X.seq[seq].data();
   const int *noN = X.noN[seq].data();
@@ -234,11 +212,11 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
   weights[n] = noSite;
   sum += noSite;
   if (plainHolds && std::isfinite(sum) && missing <= sum * kNeglect) return sum;
-  return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights);
+  return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights, run);
 }
 
 int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp,
-              const structForAllConstants &allCons, unsigned int &seeds) {
+              const structForAllConstants &allCons, runWorkspace &run) {
   const int c = eModel.z[seq][mot];
   const int j = eModel.I[seq];
   const int n = X.length[seq];
@@ -247,7 +225,7 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   if (c >= 0) {
     removeMotifCounts(X, eModel, mot, seq, allCons);
     clearSite(eModel, seq, mot);
-    if (eModel.totDenom > 1e-5) std::printf("debug 869");
+    if (eModel.totDenom > kTolerance) std::printf("debug 869");
     probY = (eModel.VPcounts[j][mot] - 1) / L;
     probN = eModel.VAcounts[j][mot] / temp;
   } else {
@@ -255,9 +233,9 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
     probN = (eModel.VAcounts[j][mot] - 1) / temp;
   }
 
-  scratch.fit(n, eModel.maxW, eModel.numOfMotifs);
-  double *weights = scratch.weights.data();
-  const double sum = siteWeights(X, eModel, mot, seq, probY, probN, weights);
+  run.fitSites(n, eModel.maxW, eModel.numOfMotifs);
+  double *weights = run.siteWeights.data();
+  const double sum = siteWeights(X, eModel, mot, seq, probY, probN, weights, run);
   if (sum == 0) {
     std::printf("DEBUG.... sum is 0:sampling function; probN is %lf", weights[n]);
     std::printf("eModel -> VAcounts[eModel -> I[seq]][mot] is %lf", eModel.VAcounts[j][mot]);
@@ -265,7 +243,7 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   }
   // The running sums end at 1 within rounding, far inside the draw's grid,
   // so the search lands in 0 .. n; the clamp only guards that.
-  const int slot = std::min(weightedDraw(weights, n + 1, sum, seeds), n);
+  const int slot = std::min(weightedDraw(weights, n + 1, sum, run.seeds), n);
 
   int placed = -1;
   if (slot < n) {
@@ -273,14 +251,13 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
     eModel.z[seq][mot] = placed;
     addMotifCounts(X, eModel, mot, seq, allCons);
     eModel.totMotifs[seq] += 1;
-    int *overlaps = scratch.overlaps.data();
+    int *overlaps = run.overlaps.data();
     const int met = pieceOverlapsWith(X, eModel, seq, mot, overlaps);
     for (int t = met - 1; t >= 0; t--) {
       const int k = overlaps[t];
       removeMotifCounts(X, eModel, k, seq, allCons);
       clearSite(eModel, seq, k);
-      eModel.VAcounts[j][k] += 1;
-      eModel.VPcounts[j][k] -= 1;
+      siteLost(eModel, j, k);
     }
     eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, placed, X);
     eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
@@ -289,13 +266,10 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
     eModel.z[seq][mot] = -1;
   }
 
-  if (placed >= 0 && c == -1) {
-    eModel.VPcounts[j][mot] += 1;
-    eModel.VAcounts[j][mot] -= 1;
-  } else if (placed == -1 && c >= 0) {
-    eModel.VAcounts[j][mot] += 1;
-    eModel.VPcounts[j][mot] -= 1;
-  }
+  if (placed >= 0 && c == -1)
+    siteGained(eModel, j, mot);
+  else if (placed == -1 && c >= 0)
+    siteLost(eModel, j, mot);
   return placed != c ? 1 : 0;
 }
 
@@ -384,11 +358,10 @@ int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
     removeMotifCounts(X, eModel, mot, seq, allCons);
     clearSite(eModel, seq, mot);
     if (chosen == -1 && eModel.totDenom > 0) std::printf("debug 1028");
-    if (chosen != -1 && eModel.totDenom > 1e-5) std::printf("debug 1054");
+    if (chosen != -1 && eModel.totDenom > kTolerance) std::printf("debug 1054");
   }
   if (chosen == -1) {
-    eModel.VAcounts[j][mot] += 1;
-    eModel.VPcounts[j][mot] -= 1;
+    siteLost(eModel, j, mot);
     return 1;
   }
   eModel.z[seq][mot] = chosen;
@@ -397,9 +370,6 @@ int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
   eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
   eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
   if (eModel.totDenom > 0) std::printf("debug 314");
-  if (c == -1) {
-    eModel.VPcounts[j][mot] += 1;
-    eModel.VAcounts[j][mot] -= 1;
-  }
+  if (c == -1) siteGained(eModel, j, mot);
   return 1;
 }

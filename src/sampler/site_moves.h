@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/model.h"
+#include "sampler/workspace.h"
 
 struct structForAllConstants;
 
@@ -9,7 +10,7 @@ struct structForAllConstants;
 // stored position against placing no site and draws; a drawn site evicts the
 // sites it meets. Returns 1 when z[seq][mot] changed.
 int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp,
-              const structForAllConstants &allCons, unsigned int &seeds);
+              const structForAllConstants &allCons, runWorkspace &run);
 
 // Moves motif mot's site in sequence seq to the best free position, or
 // removes it; returns 1 when z[seq][mot] changed.
@@ -23,10 +24,6 @@ int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
 // scale that keeps them finite. probY and probN are the prior weights of
 // having the site (VP' / L') and of lacking it (VA' / temp). Returns their
 // sum, 0 when no slot can be drawn. `inLogs` forces the logarithmic path that
-// the plain one falls back on.
+// the plain one falls back on. Uses the run's frequency scratch.
 double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, double probY,
-                   double probN, double *weights, bool inLogs = false);
-
-// Sizes the calling thread's site-move scratch for the store and the model
-// so that no later move allocates; moves grow it themselves when needed.
-void reserveSiteMoveScratch(const FASTA &X, const modelStruct &eModel);
+                   double probN, double *weights, runWorkspace &run, bool inLogs = false);

@@ -18,9 +18,9 @@
 
 #include "common/fatal.h"
 #include "common/mathx.h"
-#include "driver/settings.h"
-#include "sampler/draws.h"
-#include "sampler/placement.h"
+#include "common/random.h"
+#include "common/settings.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 
 namespace {
@@ -129,8 +129,7 @@ void applyExtend(const FASTA &X, modelStruct &eModel, int mot,
     if (pieceContainsNorOverlaps(X, eModel, i, mot) != 0) {
       // The site cannot grow, so this sequence loses the motif.
       clearSite(eModel, i, mot);
-      eModel.VAcounts[eModel.I[i]][mot] += 1;
-      eModel.VPcounts[eModel.I[i]][mot] -= 1;
+      siteLost(eModel, eModel.I[i], mot);
     } else {
       refreshBackground(X, eModel, mot, i);
     }
@@ -168,7 +167,7 @@ int applyOption(const FASTA &X, modelStruct &eModel, int mot,
 }
 
 int sampleEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons,
-              unsigned int &seeds, End end) {
+              seedWord &seeds, End end) {
   const countStruct &motif = eModel.motifs[mot];
   if (isEmptyMotif(motif, allCons)) return 0;
   if (allCons.minsites > motifSites(motif, allCons)) return 0;
@@ -221,12 +220,12 @@ double normalizeWeights(double *weights, int n) {
 }
 
 int sampleLeftEnd(const FASTA &X, modelStruct &eModel, int mot,
-                  const structForAllConstants &allCons, unsigned int &seeds) {
+                  const structForAllConstants &allCons, seedWord &seeds) {
   return sampleEnd(X, eModel, mot, allCons, seeds, End::left);
 }
 
 int sampleRightEnd(const FASTA &X, modelStruct &eModel, int mot,
-                   const structForAllConstants &allCons, unsigned int &seeds) {
+                   const structForAllConstants &allCons, seedWord &seeds) {
   return sampleEnd(X, eModel, mot, allCons, seeds, End::right);
 }
 

@@ -2,13 +2,10 @@
 // sequence alone (both strands when stored), contexts cut at code 4.
 #include "sequence/background.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "common/fatal.h"
-#include "driver/settings.h"
-#include "model/model.h"
+#include "common/settings.h"
 
 long getIndexInt(const unsigned char *seq, int start, int length) {
   long index = 0;
@@ -102,14 +99,4 @@ double tableOfBackground(const FASTA &X, int seq, int pos, int width) {
     product *= b[k];
   }
   return product;
-}
-
-double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos, const FASTA &X) {
-  double value = tableOfBackground(X, seq, pos, eModel.motifs[mot].w);
-  if (value == 0) {
-    std::fprintf(stderr, "Something went wrong in computing the background score\n");
-    std::fprintf(stdout, "seq %d, pos %d,  back %f", seq, pos, value);
-    endProcess(kExitFailure);
-  }
-  return value;
 }

@@ -5,8 +5,6 @@
 
 #include "sequence/fasta.h"
 
-struct modelStruct;
-
 // Background probability of every stored position given its context, or -1
 // at a code-4 position; one array per sequence.
 std::vector<std::vector<double>> getBackground(const FASTA &X,
@@ -20,11 +18,6 @@ void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW);
 // background over the window, or 0 when the window starts before or runs
 // past the sequence, covers a code 4 or is wider than the table.
 double tableOfBackground(const FASTA &X, int seq, int pos, int width);
-
-// The window table's value for motif mot's width at pos; a 0 there is a
-// fatal stop.
-double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos,
-                         const FASTA &X);
 
 // Base-4 number of the length + 1 codes seq[start .. start+length], or -1.
 long getIndexInt(const unsigned char *seq, int start, int length);

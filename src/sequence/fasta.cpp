@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/fatal.h"
-#include "driver/settings.h"
+#include "common/settings.h"
 
 namespace {
 
@@ -24,16 +24,6 @@ struct FileCloser {
   void operator()(std::FILE *fp) const { std::fclose(fp); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-unsigned char baseCode(int c) {
-  switch (c) {
-    case 'A': case 'a': return 0;
-    case 'C': case 'c': return 1;
-    case 'G': case 'g': return 2;
-    case 'T': case 't': return 3;
-    default: return kCodeN;
-  }
-}
 
 // Reads the rest of a header line (its line end consumed, not stored).
 // Returns false when the file ends right after the '>' or the line holds

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/alphabet.h"
+
 struct structForAllConstants;
 
-// Base codes: A 0, C 1, G 2, T 3, anything else 4 (N).
-inline constexpr unsigned char kCodeN = 4;
 
 struct FASTA {
   int num = 0;                    // number of records

@@ -4,10 +4,10 @@
 
 #include <random>
 
+#include "allocation_counter.h"
 #include "model/init.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
-#include "allocation_counter.h"
 #include "test_store.h"
 
 TEST(SiteMovesAllocation, SweepsAllocateNothing) {
@@ -21,19 +21,17 @@ TEST(SiteMovesAllocation, SweepsAllocateNothing) {
     std::vector<std::string> seqs;
     for (int i = 0; i < 30; i++) seqs.push_back(testsupport::randomDNA(rng, 60 + 7 * i, 0.01));
     FASTA X = testsupport::storeFromSequences(seqs, allCons);
-    unsigned int seeds = 3;
-    modelStruct model = initializeRandomModel(X, allCons, seeds);
-    reserveSiteMoveScratch(X, model);
-    // One sweep sizes the program moves' scratch.
-    for (int i = 0; i < model.numOfSequences; i++) sampleI(X, model, i, seeds);
+    runWorkspace run(3);
+    modelStruct model = initializeRandomModel(X, allCons, run.seeds);
+    run.reserve(X, model);
     const long before = testsupport::allocationCount.load();
     for (int sweep = 0; sweep < 5; sweep++)
       for (int i = 0; i < model.numOfSequences; i++) {
         for (int k = 0; k < model.numOfMotifs; k++) {
-          samplezAO(X, model, k, i, 1.0, allCons, seeds);
+          samplezAO(X, model, k, i, 1.0, allCons, run);
           pickBestz(X, model, k, i, allCons);
         }
-        sampleI(X, model, i, seeds);
+        sampleI(X, model, i, run);
         pickBestI(X, model, i, allCons);
       }
     EXPECT_EQ(testsupport::allocationCount.load() - before, 0) << "width " << width;

@@ -4,7 +4,7 @@ they write.
 
 usage: check_scripts.py SCRIPTDIR FIXTUREDIR GROUP
 
-GROUP is one of exports, logos, summary, plots, failures. A group whose tools
+GROUP is one of exports, logos, summary, plots, failures, dashes. A group whose tools
 are missing exits 77 (skipped), except under CI=true, where it fails.
 """
 import html
@@ -42,6 +42,7 @@ def missing_tools(group):
         "summary": ["matplotlib", "chromium"],
         "plots": ["Rscript"],
         "failures": ["matplotlib", "Rscript"],
+        "dashes": ["matplotlib", "Rscript"],
     }[group]
     missing = []
     for tool in need:
@@ -434,7 +435,39 @@ class Failures(RunCase):
         self.assertIn("logo not available", open(self.path("summary.html")).read())
 
 
-GROUPS = {"exports": Exports, "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures}
+class LeadingDash(RunCase):
+    """An output directory and an input named with a leading "-", given after
+    "--" as cisprog gives them: every script still writes its files."""
+
+    fixture = "run_small"
+    fasta = "-in.fa"
+    rundir = "-x//run2"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        os.rename(os.path.join(cls.root, "out"), os.path.join(cls.root, "-x"))
+        os.rename(os.path.join(cls.root, "input.fa"), os.path.join(cls.root, cls.fasta))
+        settings = os.path.join(cls.root, "-x", "settings.txt")
+        with open(settings) as fh:
+            text = fh.read().replace("input.fa", cls.fasta)
+        with open(settings, "w") as fh:
+            fh.write(text)
+
+    def test_every_script_writes_its_files(self):
+        run, fa = self.rundir, self.fasta
+        for script, args, made in (
+                ("drawSiteLogos.py", [run, run], "logos/motif_01.png"),
+                ("summariseRun.py", [fa, run + "/info.txt", run + "/pssm.txt", run], "summary.html"),
+                ("plotRun.r", [run], "plots/site_positions_03.png"),
+                ("exportRunData.py", [run, fa, "-bin"], "run.json")):
+            with self.subTest(script):
+                self.ok(script, "--", *args)
+                self.assertTrue(os.path.isfile(self.path(made)), made)
+
+
+GROUPS = {"exports": Exports, "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures,
+          "dashes": LeadingDash}
 
 
 def main():

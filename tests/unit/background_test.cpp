@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "model/placement.h"
 #include "sequence/background.h"
 #include "test_store.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/random.h"
 #include "model/cleanup.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "report/report.h"
-#include "sampler/draws.h"
 #include "sampler/posterior.h"
-#include "site_models.h"
+#include "models.h"
 #include "test_store.h"
 
 using testsupport::Site;
@@ -165,10 +165,10 @@ TEST(RemoveSmallProgs, MergeScatterOrNothing) {
     modelStruct m = testsupport::modelWithSites(X, a, sites, programs);
     const modelStruct before = makeACopyOfModel(m);
 
-    unsigned seeds = 99, replay = 99;
-    const auto calls = randomCallCount();
+    seedWord seeds = 99, replay = 99;
+    const auto calls = seeds.draws;
     EXPECT_EQ(removeSmallProgsCompletely(m, row.s, a, seeds), row.result);
-    EXPECT_EQ(randomCallCount() - calls, static_cast<std::uint64_t>(row.draws));
+    EXPECT_EQ(seeds.draws - calls, static_cast<std::uint64_t>(row.draws));
     EXPECT_TRUE(m.z == before.z);
     if (!row.after.empty()) {
       EXPECT_EQ(programSizes(m), row.after);
@@ -203,7 +203,7 @@ TEST(RemoveSmallProgs, FractionalPseudocountStillFindsTheEmptyProgram) {
   m.gammaCounts[1] += 1;
   m.gammaCounts[1] -= 1;
   ASSERT_NE(m.gammaCounts[1], a.pseudoGamma);
-  unsigned seeds = 1;
+  seedWord seeds = 1;
   EXPECT_EQ(removeSmallProgsCompletely(m, 20, a, seeds), 1);
   EXPECT_EQ(programSizes(m), (std::vector<int>{0, 22, 0, 30}));
   EXPECT_EQ(checkConsistency(X, m, a), 1);

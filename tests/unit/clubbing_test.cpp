@@ -6,6 +6,7 @@
 #include <random>
 
 #include "model/consistency.h"
+#include "models.h"
 #include "move_support.h"
 #include "sampler/clubbing.h"
 
@@ -37,20 +38,20 @@ struct sixPrograms {
 
 // Every clubbing move keeps a random model consistent.
 TEST(Clubbing, EveryMoveKeepsTheModelConsistent) {
-  for (testsupport::movesCase c : testsupport::propertyCases()) {
+  for (testsupport::RandomModelOptions c : testsupport::propertyCases()) {
     c.r = 6;
     c.zprob = 0.15;
     for (unsigned int seed = 1; seed <= 3; seed++) {
-      testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 15485863u);
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed * 15485863u);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 15485863u));
-      unsigned int seeds = seed;
+      runWorkspace run(seed);
       std::mt19937 pick(seed);
       for (int step = 0; step < 300; step++) {
         const int seq = pick() % s.model.numOfSequences;
         switch (step % 3) {
-          case 0: clubNonMotifs(s.X, s.model, s.allCons, seeds); break;
+          case 0: clubNonMotifs(s.X, s.model, s.allCons, run); break;
           case 1:
-            if (s.model.totMotifs[seq] == 0) clubNonMotifsSeq(s.X, s.model, seq, s.allCons, seeds);
+            if (s.model.totMotifs[seq] == 0) clubNonMotifsSeq(s.X, s.model, seq, s.allCons, run);
             break;
           default: clubNonMotifsTogether(s.X, s.model, s.allCons); break;
         }
@@ -85,10 +86,10 @@ TEST(Clubbing, DrawsAmongEmptyProgramsUniformly) {
   sixPrograms f;
   const int draws = 8000;
   std::map<std::vector<int>, double> joint;
-  unsigned int seeds = 17;
+  runWorkspace run(17);
   for (int d = 0; d < draws; d++) {
     modelStruct m = makeACopyOfModel(f.model);
-    ASSERT_EQ(clubNonMotifs(f.X, m, f.allCons, seeds), 1);
+    ASSERT_EQ(clubNonMotifs(f.X, m, f.allCons, run), 1);
     for (int i : {1, 3, 5, 6}) ASSERT_EQ(m.I[i], f.model.I[i]);
     joint[{m.I[0], m.I[2], m.I[4]}] += 1.0 / draws;
   }
@@ -100,7 +101,7 @@ TEST(Clubbing, DrawsAmongEmptyProgramsUniformly) {
   double toFive = 0;
   for (int d = 0; d < draws; d++) {
     modelStruct m = makeACopyOfModel(f.model);
-    ASSERT_EQ(clubNonMotifsSeq(f.X, m, 2, f.allCons, seeds), 1);
+    ASSERT_EQ(clubNonMotifsSeq(f.X, m, 2, f.allCons, run), 1);
     const int to = m.I[2];
     ASSERT_TRUE(to == 2 || to == 5);
     if (to == 5) toFive += 1.0 / draws;
@@ -114,14 +115,14 @@ TEST(Clubbing, DrawsAmongEmptyProgramsUniformly) {
 // the moves is not one, a program that has just received a sequence stays
 // one.
 TEST(Clubbing, CandidatesAreFixedAtTheStart) {
-  auto allCons = testsupport::movesSettings(3, 2, 3);
+  auto allCons = testsupport::smallSettings(3, 2, 1, 2, 3, 200);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   // Program 0 holds only motif-less sequences, program 1 is empty.
   modelStruct start = modelFromStarts(X, allCons, {{-1, -1}, {-1, -1}, {0, -1}, {-1, 1}}, {0, 0, 2, 2});
-  unsigned int seeds = 3;
+  runWorkspace run(3);
   for (int t = 0; t < 50; t++) {
     modelStruct m = makeACopyOfModel(start);
-    ASSERT_EQ(clubNonMotifs(X, m, allCons, seeds), 1);
+    ASSERT_EQ(clubNonMotifs(X, m, allCons, run), 1);
     EXPECT_EQ(m.I, (std::vector<int>{1, 1, 2, 2}));
     EXPECT_EQ(checkConsistency(X, m, allCons), 1);
   }
@@ -131,7 +132,7 @@ TEST(Clubbing, CandidatesAreFixedAtTheStart) {
 // motif-less sequence (the drawing moves still return 1). A program within
 // 1e-5 of its pseudocount counts as empty.
 TEST(Clubbing, NothingToMoveAndNearlyEmptyPrograms) {
-  auto allCons = testsupport::movesSettings(2, 1, 3);
+  auto allCons = testsupport::smallSettings(2, 1, 1, 2, 3, 200);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   struct row {
     const char *name;
@@ -155,9 +156,9 @@ TEST(Clubbing, NothingToMoveAndNearlyEmptyPrograms) {
     for (int which = 0; which < 3; which++) {
       if (which == 1 && r.z[0] != -1) continue;  // its caller passes motif-less sequences only
       modelStruct m = makeACopyOfModel(start);
-      unsigned int seeds = 1;
-      int result = which == 0   ? clubNonMotifs(X, m, allCons, seeds)
-                   : which == 1 ? clubNonMotifsSeq(X, m, 0, allCons, seeds)
+      runWorkspace run(1);
+      int result = which == 0   ? clubNonMotifs(X, m, allCons, run)
+                   : which == 1 ? clubNonMotifsSeq(X, m, 0, allCons, run)
                                 : clubNonMotifsTogether(X, m, allCons);
       EXPECT_EQ(result, which < 2 ? r.expectedDrawn : r.expectedTogether) << "move " << which;
       EXPECT_EQ(m.I[0] != start.I[0], r.moves && r.z[0] == -1) << "move " << which;

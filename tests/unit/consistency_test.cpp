@@ -10,8 +10,8 @@
 #include "common/mathx.h"
 #include "model/consistency.h"
 #include "model/init.h"
-#include "model_builders.h"
-#include "random_models.h"
+#include "model/placement.h"
+#include "models.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(Consistency, AcceptsNullAndRandomModels) {
         EXPECT_EQ(check(c.X, initializeNullModel(c.X, c.allCons), c.allCons),
                   std::make_pair(1, std::string()));
         for (unsigned int word = 1; word <= 12; word++) {
-          unsigned int seeds = word * 2654435761u;
+          seedWord seeds = word * 2654435761u;
           modelStruct model = initializeRandomModel(c.X, c.allCons, seeds);
           ASSERT_EQ(check(c.X, model, c.allCons), std::make_pair(1, std::string()))
               << "seed word " << word * 2654435761u;

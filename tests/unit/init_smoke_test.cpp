@@ -22,7 +22,7 @@ TEST(InitSmoke, RandomModelsAreConsistent) {
       for (int i = 0; i < 12; i++) seqs.push_back(testsupport::randomDNA(rng, 30 + i * 5, 0.05));
       FASTA X = testsupport::storeFromSequences(seqs, allCons);
       for (unsigned int seed = 1; seed < 20; seed++) {
-        unsigned int seeds = seed;
+        seedWord seeds = seed;
         modelStruct model = initializeRandomModel(X, allCons, seeds);
         ASSERT_EQ(checkConsistency(X, model, allCons), 1) << "seed " << seed;
       }

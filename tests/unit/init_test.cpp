@@ -9,10 +9,9 @@
 #include <numeric>
 #include <vector>
 
+#include "common/random.h"
 #include "model/init.h"
-#include "model_builders.h"
-#include "random_models.h"
-#include "sampler/draws.h"
+#include "models.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ struct Replay {
   std::vector<int> I;
   std::vector<std::vector<int>> z;
   std::uint64_t calls = 0;
-  unsigned int seeds = 0;
+  seedWord seeds = 0;
 };
 
 // The starting model's programs and sites, drawn straight from rand_r with
@@ -99,10 +98,10 @@ TEST(RandomInit, MatchesReplayOfItsDraws) {
       SCOPED_TRACE(testing::Message() << "options seed " << options.seed << " seed word " << seed
                                       << " rev " << options.rev << " m " << options.m);
       const Replay expected = replayInitialisation(c.X, c.allCons, seed);
-      unsigned int seeds = seed;
-      const auto before = randomCallCount();
+      seedWord seeds = seed;
+      const auto before = seeds.draws;
       modelStruct model = initializeRandomModel(c.X, c.allCons, seeds);
-      EXPECT_EQ(randomCallCount() - before, expected.calls);
+      EXPECT_EQ(seeds.draws - before, expected.calls);
       EXPECT_EQ(seeds, expected.seeds);
       EXPECT_EQ(model.I, expected.I);
       for (int i = 0; i < c.X.num; i++)
@@ -121,7 +120,7 @@ TEST(RandomInit, SameSeedSameModel) {
   testsupport::expectSameModel(a.model, b.model);
   EXPECT_EQ(a.seeds, b.seeds);
   options.seed = 43;
-  unsigned int other = 43;
+  seedWord other = 43;
   modelStruct c = initializeRandomModel(a.X, a.allCons, other);
   EXPECT_NE(c.z, a.model.z);
 }
@@ -131,12 +130,12 @@ TEST(RandomInit, NoSitesWithZeroProbability) {
   options.zprob = 0;
   options.m = 4;
   options.r = 3;
-  unsigned int seeds = 5;
+  seedWord seeds = 5;
   testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
-  const auto before = randomCallCount();
+  const auto before = seeds.draws;
   modelStruct model = initializeRandomModel(c.X, c.allCons, seeds);
   // One program draw per sequence, then m for the shuffle and m uniforms.
-  EXPECT_EQ(randomCallCount() - before, static_cast<std::uint64_t>(12 + 12 * 4 * 2));
+  EXPECT_EQ(seeds.draws - before, static_cast<std::uint64_t>(12 + 12 * 4 * 2));
   EXPECT_EQ(model.totDenom, 0);
   for (int p = 0; p < 3; p++)
     for (int k = 0; k < 4; k++) {
@@ -150,10 +149,10 @@ TEST(RandomInit, ProgramDraws) {
   RandomModelOptions options;
   options.r = 4;
   testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
-  unsigned int seeds = 9;
-  const auto before = randomCallCount();
+  seedWord seeds = 9;
+  const auto before = seeds.draws;
   initializeRandomIspecial(c.model, c.allCons, seeds, 1);
-  EXPECT_EQ(randomCallCount() - before, 12u);
+  EXPECT_EQ(seeds.draws - before, 12u);
   EXPECT_EQ(c.model.I, std::vector<int>(12, 0));
   EXPECT_EQ(c.model.gammaCounts, (std::vector<double>{13, 1, 1, 1}));
 
@@ -171,7 +170,7 @@ TEST(RandomInit, WarnsWhenBackgroundSumReachesZero) {
   allCons.m = 1;
   allCons.r = 1;
   FASTA X = testsupport::storeFromSequences({"TTTTTTTTTTTT"}, allCons);
-  unsigned int seeds = 3;
+  seedWord seeds = 3;
   testing::internal::CaptureStdout();
   modelStruct model = initializeRandomModel(X, allCons, seeds);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "debug470");

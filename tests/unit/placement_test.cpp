@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "model/model.h"
-#include "sampler/placement.h"
-#include "model_builders.h"
+#include "model/placement.h"
+#include "models.h"
 #include "test_store.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "model/consistency.h"
+#include "models.h"
 #include "move_support.h"
 #include "sampler/program_moves.h"
 
@@ -41,11 +42,11 @@ std::vector<double> referenceProgramProbabilities(const modelStruct &m, int seq,
 std::vector<double> programFrequencies(const FASTA &X, modelStruct &m, int seq, int regProgs,
                                        int draws, unsigned int seed) {
   std::vector<double> freq(m.numOfRegProgs, 0);
-  unsigned int seeds = seed;
+  runWorkspace run(seed);
   for (int d = 0; d < draws; d++) {
     int before = m.I[seq];
-    int changed = regProgs == m.numOfRegProgs ? sampleI(X, m, seq, seeds)
-                                              : sampleIlimitedProgs(X, m, seq, regProgs, seeds);
+    int changed = regProgs == m.numOfRegProgs ? sampleI(X, m, seq, run)
+                                              : sampleIlimitedProgs(X, m, seq, regProgs, run);
     EXPECT_EQ(changed, m.I[seq] != before ? 1 : 0);
     freq[m.I[seq]] += 1.0 / draws;
   }
@@ -56,13 +57,13 @@ std::vector<double> programFrequencies(const FASTA &X, modelStruct &m, int seq, 
 
 // Every program move keeps the model consistent and changes only programs.
 TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
-  for (testsupport::movesCase c : testsupport::propertyCases()) {
+  for (testsupport::RandomModelOptions c : testsupport::propertyCases()) {
     c.r = 5;
     c.zprob = 0.5;
     for (unsigned int seed = 1; seed <= 3; seed++) {
-      testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 104729);
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed * 104729);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 104729));
-      unsigned int seeds = seed;
+      runWorkspace run(seed);
       std::mt19937 pick(seed);
       const std::vector<std::vector<int>> z0 = [&] {
         std::vector<std::vector<int>> z;
@@ -75,10 +76,10 @@ TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
         const int before = s.model.I[seq];
         int changed;
         switch (step % 3) {
-          case 0: changed = sampleI(s.X, s.model, seq, seeds); break;
+          case 0: changed = sampleI(s.X, s.model, seq, run); break;
           case 1:
             changed = sampleIlimitedProgs(s.X, s.model, seq, 1 + pick() % s.model.numOfRegProgs,
-                                          seeds);
+                                          run);
             break;
           default: changed = pickBestI(s.X, s.model, seq, s.allCons); break;
         }
@@ -94,12 +95,12 @@ TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
 // sampleI and sampleIlimitedProgs draw from the stated weights; the
 // restricted move never leaves its first regProgs programs.
 TEST(ProgramMoves, SampleIDrawsFromTheStatedDistribution) {
-  testsupport::movesCase c;
+  testsupport::RandomModelOptions c = testsupport::movesOptions();
   c.r = 4;
   c.m = 3;
   c.zprob = 0.5;
-  c.sequences = 16;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 12);
+  c.numOfSequences = 16;
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 12);
   const int draws = 20000;
   struct row {
     int seq, regProgs;
@@ -109,8 +110,8 @@ TEST(ProgramMoves, SampleIDrawsFromTheStatedDistribution) {
     modelStruct m = makeACopyOfModel(s.model);
     // The reference needs the sequence inside a candidate program to take
     // it out of; one draw puts it there.
-    unsigned int seeds = 1;
-    sampleIlimitedProgs(s.X, m, r.seq, r.regProgs, seeds);
+    runWorkspace run(1);
+    sampleIlimitedProgs(s.X, m, r.seq, r.regProgs, run);
     std::vector<double> probs = referenceProgramProbabilities(m, r.seq, r.regProgs);
     std::vector<double> freq = programFrequencies(s.X, m, r.seq, r.regProgs, draws, 77);
     for (int j = 0; j < m.numOfRegProgs; j++) {
@@ -124,13 +125,13 @@ TEST(ProgramMoves, SampleIDrawsFromTheStatedDistribution) {
 // With one program the sequence always returns to it and the counts end as
 // they began.
 TEST(ProgramMoves, OneProgramChangesNothing) {
-  testsupport::movesCase c;
+  testsupport::RandomModelOptions c = testsupport::movesOptions();
   c.r = 1;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 3);
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 3);
   modelStruct start = makeACopyOfModel(s.model);
-  unsigned int seeds = 5;
+  runWorkspace run(5);
   for (int seq = 0; seq < s.model.numOfSequences; seq++)
-    EXPECT_EQ(sampleI(s.X, s.model, seq, seeds), 0);
+    EXPECT_EQ(sampleI(s.X, s.model, seq, run), 0);
   EXPECT_EQ(s.model.I, start.I);
   EXPECT_EQ(s.model.gammaCounts, start.gammaCounts);
   for (int k = 0; k < s.model.numOfMotifs; k++) {
@@ -175,10 +176,10 @@ TEST(ProgramMoves, UnderflowingWeightsStillDrawCorrectly) {
 // pickBestI against a direct search by the stated log weights (the
 // sequence left in its program), ties to the lowest program.
 TEST(ProgramMoves, PickBestIFindsTheBestProgram) {
-  testsupport::movesCase c;
+  testsupport::RandomModelOptions c = testsupport::movesOptions();
   c.r = 5;
   c.zprob = 0.5;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 21);
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 21);
   modelStruct &m = s.model;
   for (int round = 0; round < 3; round++)
     for (int seq = 0; seq < m.numOfSequences; seq++) {
@@ -275,11 +276,11 @@ TEST(ProgramMovesDeathTest, ZeroWeightStops) {
   m.VPcounts[0][0] = 0.1;
   m.VAcounts[1][0] = 0.1;
   m.VPcounts[1][0] = 0.1;
-  unsigned int seeds = 1;
+  runWorkspace run(1);
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        sampleI(X, m, 0, seeds);
+        sampleI(X, m, 0, run);
       },
       testing::ExitedWithCode(1), "I weight becoming 0\n");
 }

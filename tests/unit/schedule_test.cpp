@@ -42,6 +42,7 @@ std::string readAll(std::FILE *fp) {
 struct Fixture {
   structForAllConstants allCons = testsupport::defaultSettings();
   FASTA X;
+  LearnStats stats;  // of the last learn()
   Fixture(int iter, int improve, int r) {
     allCons.iter = iter;
     allCons.improve = improve;
@@ -62,10 +63,11 @@ struct Fixture {
   }
 
   modelStruct learn(unsigned int seed, Traces &traces) {
-    unsigned int seeds = seed;
-    modelStruct M = initializeRandomModel(X, allCons, seeds);
+    runWorkspace run(seed);
+    modelStruct M = initializeRandomModel(X, allCons, run.seeds);
     std::FILE *like = std::tmpfile(), *prog = std::tmpfile();
-    modelStruct best = learnModel(X, M, like, prog, allCons, seeds);
+    modelStruct best = learnModel(X, M, like, prog, allCons, run);
+    stats = run.stats;
     traces.posterior = linesOf(readAll(like));
     traces.progress = readAll(prog);
     return best;
@@ -125,7 +127,7 @@ TEST(Schedule, ConvergenceCriterionStopsSampling) {
   f.learn(5, t);
   EXPECT_NE(t.progress.find(": 1); "), std::string::npos);
   EXPECT_EQ(t.progress.find(": 2); "), std::string::npos);
-  EXPECT_LT(lastLearnStats().samplingSweeps, 1000);
+  EXPECT_LT(f.stats.samplingSweeps, 1000);
 }
 
 // The same seed word gives the same model and the same traces.
@@ -209,7 +211,7 @@ TEST(Schedule, SamplingCountersAgreeAcrossTheFiles) {
     const auto &R = log.records;
     const int n = static_cast<int>(R.size());
     ASSERT_GE(n, 1);
-    ASSERT_EQ(n, lastLearnStats().samplingSweeps);
+    ASSERT_EQ(n, f.stats.samplingSweeps);
     ASSERT_GE(t.posterior.size(), static_cast<size_t>(n) + 1);
     // The start: "-1 p" and then "0 p" with the same value.
     EXPECT_EQ(t.posterior[0].substr(3), t.posterior[1].substr(2));
@@ -261,7 +263,7 @@ TEST(Schedule, HillClimbingSweepsEndOnTheirLastChange) {
       EXPECT_GT(std::stod(records[k]), std::stod(records[k - 1]));
     EXPECT_EQ(t.progress.substr(to + 22, t.progress.find('\n', to) - to - 22), records.back());
 
-    const size_t first = lastLearnStats().samplingSweeps + 1 + 2 * iter;
+    const size_t first = f.stats.samplingSweeps + 1 + 2 * iter;
     const size_t last = t.posterior.size() - (r - 1) * 2 * iter;  // one past the sweeps
     ASSERT_LT(first, last);
     std::vector<std::string> ended;

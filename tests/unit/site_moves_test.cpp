@@ -8,9 +8,11 @@
 #include <set>
 #include <unistd.h>
 
+#include "common/random.h"
 #include "model/consistency.h"
+#include "model/placement.h"
+#include "models.h"
 #include "move_support.h"
-#include "sampler/draws.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 
@@ -22,7 +24,8 @@ namespace {
 std::vector<double> normalisedSiteWeights(const FASTA &X, const modelStruct &model, int mot,
                                           int seq, double probY, double probN, bool inLogs) {
   std::vector<double> w(X.length[seq] + 1);
-  double sum = siteWeights(X, model, mot, seq, probY, probN, w.data(), inLogs);
+  runWorkspace run;
+  double sum = siteWeights(X, model, mot, seq, probY, probN, w.data(), run, inLogs);
   for (double &v : w) {
     EXPECT_TRUE(std::isfinite(v));
     v /= sum;
@@ -38,10 +41,10 @@ std::vector<double> samplezFrequencies(const FASTA &X, const modelStruct &start,
   modelStruct model = makeACopyOfModel(start);
   const int n = X.length[seq];
   std::vector<double> freq(n + 1, 0);
-  unsigned int seeds = seed;
+  runWorkspace run(seed);
   for (int d = 0; d < draws; d++) {
     justCopyModel(start, model);
-    int changed = samplezAO(X, model, mot, seq, temp, allCons, seeds);
+    int changed = samplezAO(X, model, mot, seq, temp, allCons, run);
     int z = model.z[seq][mot];
     EXPECT_EQ(changed, z != start.z[seq][mot] ? 1 : 0);
     freq[z < 0 ? n : z] += 1.0 / draws;
@@ -62,7 +65,7 @@ void expectFrequencies(const std::vector<double> &freq, const std::vector<double
 // Returns the chosen slot (n for no site) and leaves the model untouched;
 // for widths and site numbers whose powers stay finite.
 int plainSiteDraw(const FASTA &X, const modelStruct &start, int mot, int seq, double temp,
-                  const structForAllConstants &allCons, unsigned int &seeds) {
+                  const structForAllConstants &allCons, seedWord &seeds) {
   modelStruct m = makeACopyOfModel(start);
   const int n = X.length[seq], j = m.I[seq];
   const double L = X.nonRepLength[seq] ? X.nonRepLength[seq] : 1;
@@ -94,13 +97,13 @@ int plainSiteDraw(const FASTA &X, const modelStruct &start, int mot, int seq, do
 // Every move keeps the model consistent, sites apart, the return value
 // honest, and touches other motifs only by evicting them.
 TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
     for (unsigned int seed = 1; seed <= 4; seed++) {
-      testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 7919);
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed * 7919);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 7919));
       ASSERT_EQ(checkConsistency(s.X, s.model, s.allCons), 1);
       modelStruct before = makeACopyOfModel(s.model);
-      unsigned int seeds = seed;
+      runWorkspace run(seed);
       std::mt19937 pick(seed);
       for (int step = 0; step < 1000; step++) {
         const int seq = pick() % s.model.numOfSequences;
@@ -108,7 +111,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
         justCopyModel(s.model, before);
         const bool greedy = step % 4 == 3;
         int changed = greedy ? pickBestz(s.X, s.model, mot, seq, s.allCons)
-                             : samplezAO(s.X, s.model, mot, seq, 1.0, s.allCons, seeds);
+                             : samplezAO(s.X, s.model, mot, seq, 1.0, s.allCons, run);
         ASSERT_EQ(checkConsistency(s.X, s.model, s.allCons), 1)
             << (greedy ? "pickBestz" : "samplezAO") << " step " << step;
         ASSERT_EQ(testsupport::sitesApartViolation(s.X, s.model), "") << "step " << step;
@@ -130,7 +133,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
 // The slots are drawn with the stated probabilities: positions on both
 // strands (windows over other sites included), the no-site slot, temp.
 TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
-  auto allCons = testsupport::movesSettings(2, 2, 3, 2, 10);
+  auto allCons = testsupport::smallSettings(2, 2, 1, 2, 3, 10);
   FASTA X = testsupport::storeFromSequences(
       {"ACGTTAGNCA", "ACGAAT", "TCGAGG", "ACCATGT", "GGCATTA"}, allCons);
   // Sequence 0 (stored 21 long): motif 0 on the reverse strand, motif 1
@@ -160,21 +163,21 @@ TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
 // raw-count weights picks from the same seed word, and uses the generator as
 // often: runs stay reproducible across the rescaling of the weights.
 TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 4242);
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 4242);
     SCOPED_TRACE(c.name);
-    unsigned int seeds = 17;
+    runWorkspace run(17);
     std::mt19937 pick(5);
     for (int step = 0; step < 1500; step++) {
       const int seq = pick() % s.model.numOfSequences;
       const int mot = pick() % s.model.numOfMotifs;
       const double temp = step % 3 == 0 ? 2.5 : 1.0;
-      unsigned int plainSeeds = seeds;
+      seedWord plainSeeds = run.seeds;
       const int slot = plainSiteDraw(s.X, s.model, mot, seq, temp, s.allCons, plainSeeds);
-      const std::uint64_t calls = randomCallCount();
-      samplezAO(s.X, s.model, mot, seq, temp, s.allCons, seeds);
-      ASSERT_EQ(randomCallCount() - calls, 1u) << "step " << step;
-      ASSERT_EQ(seeds, plainSeeds) << "step " << step;
+      const std::uint64_t calls = run.seeds.draws;
+      samplezAO(s.X, s.model, mot, seq, temp, s.allCons, run);
+      ASSERT_EQ(run.seeds.draws - calls, 1u) << "step " << step;
+      ASSERT_EQ(run.seeds, plainSeeds) << "step " << step;
       ASSERT_EQ(s.model.z[seq][mot], slot == s.X.length[seq] ? -1 : slot) << "step " << step;
     }
   }
@@ -183,8 +186,8 @@ TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
 // The plain weights and the logarithmic ones agree on random models at
 // every width, and both match the stated formula.
 TEST(SiteMoves, PlainAndLogWeightsAgree) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 31);
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 31);
     SCOPED_TRACE(c.name);
     const modelStruct &m = s.model;
     for (int seq = 0; seq < m.numOfSequences; seq++)
@@ -211,7 +214,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
   const int sites = 2000, width = 200, length = 230;
   for (int rev : {0, 1}) {
     SCOPED_TRACE(rev ? "both strands" : "one strand");
-    auto allCons = testsupport::movesSettings(2, 1, width, 2, width);
+    auto allCons = testsupport::smallSettings(2, 1, 1, 2, width, width);
     allCons.rev = rev;
     allCons.backorder = 0;
     std::mt19937 rng(2024 + rev);
@@ -256,8 +259,8 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       ASSERT_GT(inOther.back(), 1 - 1e-12);
       EXPECT_NEAR(samplezFrequencies(X, model, 0, 1, 1.0, allCons, 50, 8)[17], 1.0, 1e-9);
       EXPECT_NEAR(samplezFrequencies(X, model, 0, 0, 1.0, allCons, 50, 8).back(), 1.0, 1e-9);
-      unsigned int seeds = 3;
-      samplezAO(X, model, 0, 1, 1.0, allCons, seeds);
+      runWorkspace run(3);
+      samplezAO(X, model, 0, 1, 1.0, allCons, run);
       EXPECT_TRUE(std::isfinite(model.totDenom));
       EXPECT_TRUE(std::isfinite(model.partZ[0]));
       EXPECT_EQ(checkConsistency(X, model, allCons), 1);
@@ -274,8 +277,9 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       auto probs = testsupport::referenceSiteProbabilities(X, forced, 0, 0, 1, cons);
       ASSERT_EQ(probs.back(), 0.0);
       std::vector<double> w(X.length[0] + 1);
+      runWorkspace scratch;
       const double sum = siteWeights(X, forced, 0, 0, forced.VPcounts[1][0] / X.nonRepLength[0],
-                                     0.0, w.data());
+                                     0.0, w.data(), scratch);
       ASSERT_GT(sum, 0);
       for (size_t i = 0; i < w.size(); i++) ASSERT_NEAR(w[i] / sum, probs[i], 1e-9) << "slot " << i;
       const int draws = 3000;
@@ -287,7 +291,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
 // A site drawn over other sites evicts them, on the same strand and through
 // the mirror, and every evicted motif's counts follow.
 TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
-  auto allCons = testsupport::movesSettings(1, 3, 3, 1, 10);
+  auto allCons = testsupport::smallSettings(1, 3, 1, 1, 3, 10);
   allCons.pseudoA = 0;  // no-site weight 0: the draw must place a site
   // Sequence 0 stored: NNACGTNNNN, separator, NNNNACGTNN (position p
   // mirrors 20 - p); motif 0 (width 3) can only start at 2, 3, 15 or 16.
@@ -308,8 +312,8 @@ TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
       modelStruct model =
           modelFromStarts(X, allCons, {r.z0, {0, -1, -1}, {3, -1, -1}}, {0, 0, 0}, {3, 1, 1});
       ASSERT_EQ(checkConsistency(X, model, allCons), 1);
-      unsigned int seeds = seed;
-      ASSERT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, seeds), 1);
+      runWorkspace run(seed);
+      ASSERT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, run), 1);
       ASSERT_EQ(checkConsistency(X, model, allCons), 1);
       const int s = model.z[0][0];
       seen.insert(s);
@@ -345,8 +349,8 @@ TEST(SiteMoves, SamplezCornerCases) {
     allCons.initw = 5;
     FASTA X = testsupport::storeFromSequences({"ACGNACGTTA", "ACGTACGA", "ACGTNNACG"}, allCons);
     modelStruct model = modelFromStarts(X, allCons, {{5}, {0}, {-1}}, {0, 0, 0});
-    unsigned int seeds = 1;
-    for (int t = 0; t < 20; t++) EXPECT_EQ(samplezAO(X, model, 0, 2, 1.0, allCons, seeds), 0);
+    runWorkspace run(1);
+    for (int t = 0; t < 20; t++) EXPECT_EQ(samplezAO(X, model, 0, 2, 1.0, allCons, run), 0);
     EXPECT_EQ(model.z[2][0], -1);
   }
   {
@@ -357,8 +361,8 @@ TEST(SiteMoves, SamplezCornerCases) {
     FASTA X = testsupport::storeFromSequences({"ACGTNNN", "ACGTACGA"}, cons);
     modelStruct model = modelFromStarts(X, cons, {{0}, {2}}, {0, 0});
     modelStruct start = makeACopyOfModel(model);
-    unsigned int seeds = 4;
-    EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, cons, seeds), 0);
+    runWorkspace run(4);
+    EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, cons, run), 0);
     EXPECT_EQ(model.z, start.z);
     EXPECT_NEAR(model.totDenom, start.totDenom, 1e-12);
     EXPECT_NEAR(model.partZ[0], start.partZ[0], 1e-12);
@@ -376,9 +380,9 @@ TEST(SiteMoves, SamplezCornerCases) {
     FASTA X = testsupport::storeFromSequences({"ACGNACGTTA", "ACGTACGA"}, cons);
     modelStruct model = modelFromStarts(X, cons, {{-1}, {-1}}, {0, 0});
     modelStruct start = makeACopyOfModel(model);
-    unsigned int seeds = 9;
-    EXPECT_EQ(samplezAO(X, model, 0, 1, 1.0, cons, seeds), 0);
-    EXPECT_NE(seeds, 9u);
+    runWorkspace run(9);
+    EXPECT_EQ(samplezAO(X, model, 0, 1, 1.0, cons, run), 0);
+    EXPECT_NE(run.seeds, 9u);
     EXPECT_EQ(model.z, start.z);
     EXPECT_EQ(model.VAcounts, start.VAcounts);
     EXPECT_EQ(model.VPcounts, start.VPcounts);
@@ -390,13 +394,13 @@ TEST(SiteMoves, SamplezCornerCases) {
 // A sequence without a single base (one strand): L' is 1 and nothing is
 // placed.
 TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
-  auto allCons = testsupport::movesSettings(1, 1, 3);
+  auto allCons = testsupport::smallSettings(1, 1, 1, 2, 3, 200);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"NNNNN", "ACGTAC"}, allCons);
   ASSERT_EQ(X.nonRepLength[0], 0);
   modelStruct model = modelFromStarts(X, allCons, {{-1}, {1}}, {0, 0});
-  unsigned int seeds = 2;
-  EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, seeds), 0);
+  runWorkspace run(2);
+  EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, run), 0);
   EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
   EXPECT_EQ(model.z[0][0], -1);
 }
@@ -404,8 +408,8 @@ TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
 // pickBestz against a brute-force search by the stated weights, on random
 // models: the site's own counts kept, only free windows.
 TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 77);
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
     SCOPED_TRACE(c.name);
     modelStruct &m = s.model;
     for (int round = 0; round < 3; round++)
@@ -443,13 +447,8 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
 // Exact ties, built from dyadic numbers: the no-site weight beats positions
 // of equal weight, and a lower position beats a higher one.
 TEST(SiteMoves, PickBestzTieRules) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.rev = 0;
+  auto allCons = testsupport::smallSettings(1, 1, 0, 1, 1, 200);
   allCons.backorder = 0;  // every base of ACGTACGT weighs exactly 1/4
-  allCons.r = 1;
-  allCons.m = 1;
-  allCons.initw = 1;
-  allCons.minw = 1;
   allCons.pseudo = 0.25;
   allCons.pseudoP = 1;
   // Three other sequences hold the site A: counts A 3.25, T 4, and
@@ -472,7 +471,7 @@ TEST(SiteMoves, PickBestzTieRules) {
 // pickBestz removes a site nothing beats, moves one, never lands on another
 // site or mirror, and leaves a site at the best position alone.
 TEST(SiteMoves, PickBestzMovesAndRemoves) {
-  auto allCons = testsupport::movesSettings(1, 2, 4, 2, 10);
+  auto allCons = testsupport::smallSettings(1, 2, 1, 2, 4, 10);
   // Four sequences carry motif 0 as GATC (its own reverse complement);
   // sequence 0 holds GATC at 6, but with motif 1 on its mirror no free
   // window beats no site.
@@ -511,7 +510,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
 // there) the no-site weight VA / (VP / L') is unbounded and no window beats
 // it, also a window whose tiny background sends the pick into logarithms.
 TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
-  auto allCons = testsupport::movesSettings(2, 1, 4, 2, 10);
+  auto allCons = testsupport::smallSettings(2, 1, 1, 2, 4, 10);
   allCons.rev = 0;
   allCons.pseudoP = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTACGT", "ACGTAA", "ACGTCC"}, allCons);
@@ -532,7 +531,7 @@ TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
 // is the sum once sequence 0's own site is out (the whole sum when it has
 // none).
 TEST(SiteMoves, TotDenomWarnings) {
-  auto allCons = testsupport::movesSettings(1, 1, 4);
+  auto allCons = testsupport::smallSettings(1, 1, 1, 2, 4, 200);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"TTTTTTGATCTTTTTT", "GATCAA", "AGATCA"}, allCons);
   struct row {
@@ -561,10 +560,10 @@ TEST(SiteMoves, TotDenomWarnings) {
     modelStruct model = modelFromStarts(X, allCons, {{r.site0}, {0}, {1}}, {0, 0, 0});
     // A stale sum, as if rounding had drifted it.
     model.totDenom = r.after + (r.site0 >= 0 ? std::log(model.zDenom[0][0]) : 0);
-    unsigned int seeds = 1;
+    runWorkspace run(1);
     testing::internal::CaptureStdout();
     const int changed = r.greedy ? pickBestz(X, model, 0, 0, allCons)
-                                 : samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
+                                 : samplezAO(X, model, 0, 0, 1.0, allCons, run);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), r.expected);
     EXPECT_EQ(changed, 1);
   }
@@ -573,15 +572,15 @@ TEST(SiteMoves, TotDenomWarnings) {
 // A total weight of 0 (pseudo 0, motif without sites) ends the process with
 // the two messages and status 1.
 TEST(SiteMovesDeathTest, ZeroSumStops) {
-  auto allCons = testsupport::movesSettings(1, 1, 3);
+  auto allCons = testsupport::smallSettings(1, 1, 1, 2, 3, 200);
   allCons.pseudo = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC"}, allCons);
   modelStruct model = modelFromStarts(X, allCons, {{1}, {-1}}, {0, 0});
-  unsigned int seeds = 1;
+  runWorkspace run(1);
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        samplezAO(X, model, 0, 0, 1.0, allCons, seeds);
+        samplezAO(X, model, 0, 0, 1.0, allCons, run);
       },
       testing::ExitedWithCode(1),
       "DEBUG.... sum is 0:sampling function; probN is 0.000000eModel -> "

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/random.h"
 #include "model/cleanup.h"
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
-#include "sampler/draws.h"
 #include "sampler/posterior.h"
 #include "sampler/width_moves.h"
-#include "site_models.h"
+#include "models.h"
 #include "test_store.h"
 
 using testsupport::Site;
@@ -131,7 +131,7 @@ Config randomConfig(unsigned seed) {
   c.X = testsupport::storeFromSequences(seqs, a);
   // Half start as runs do (every motif at initw), half with mixed widths.
   if (seed % 2 == 0) {
-    unsigned seeds = seed;
+    seedWord seeds = seed;
     a.zprob = 0.3 + 0.7 * (rng() % 8) / 7.0;
     c.model = initializeRandomModel(c.X, a, seeds);
   } else {
@@ -153,7 +153,7 @@ std::vector<unsigned> seedsToRun(unsigned count) {
 }
 
 int callMove(int which, const FASTA &X, modelStruct &m, int mot, const structForAllConstants &a,
-             unsigned &seeds) {
+             seedWord &seeds) {
   switch (which) {
     case 0: return sampleLeftEnd(X, m, mot, a, seeds);
     case 1: return sampleRightEnd(X, m, mot, a, seeds);
@@ -197,12 +197,12 @@ TEST(WidthMoves, EmptyMotifAndTooFewSites) {
   // Motif 0 is empty; motif 1 has two sites, fewer than minsites.
   modelStruct m = testsupport::modelWithSites(X, a, {{0, 1, 4}, {2, 1, 3}});
   const modelStruct before = makeACopyOfModel(m);
-  unsigned seeds = 7;
-  const auto calls = randomCallCount();
+  seedWord seeds = 7;
+  const auto calls = seeds.draws;
   for (int move = 0; move < 4; move++) EXPECT_EQ(callMove(move, X, m, 0, a, seeds), 0);
   EXPECT_EQ(sampleLeftEnd(X, m, 1, a, seeds), 0);
   EXPECT_EQ(sampleRightEnd(X, m, 1, a, seeds), 0);
-  EXPECT_EQ(randomCallCount(), calls) << "no draw for an empty or small motif";
+  EXPECT_EQ(seeds.draws, calls) << "no draw for an empty or small motif";
   EXPECT_EQ(seeds, 7u);
   EXPECT_EQ(m.motifs[0].w, before.motifs[0].w);
   EXPECT_EQ(m.motifs[1].w, before.motifs[1].w);
@@ -302,7 +302,7 @@ TEST(WidthMoves, ExtensionDropsSitesThatCannotGrow) {
     }
     FASTA X = testsupport::storeFromSequences(seqs, a);
     modelStruct m = testsupport::modelWithSites(X, a, sites);
-    ASSERT_TRUE(testsupport::allSitesPlaced(X, m));
+    ASSERT_EQ(testsupport::sitesApartViolation(X, m), "");
     const modelStruct before = makeACopyOfModel(m);
     ASSERT_EQ(atRight ? trimRightEnd(X, m, 0, a) : trimLeftEnd(X, m, 0, a), 1);
     EXPECT_EQ(m.motifs[0].w, 4);
@@ -385,8 +385,8 @@ TEST(WidthMoves, SampledEndFollowsItsDistribution) {
       const int draws = 20000;
       int hits[3] = {0, 0, 0};  // shrink, keep, extend
       modelStruct work = makeACopyOfModel(m);
-      unsigned seeds = 12345;
-      const auto calls = randomCallCount();
+      seedWord seeds = 12345;
+      const auto calls = seeds.draws;
       for (int d = 0; d < draws; d++) {
         justCopyModel(m, work);
         const int w = work.motifs[mot].w;
@@ -395,7 +395,7 @@ TEST(WidthMoves, SampledEndFollowsItsDistribution) {
         ASSERT_EQ(result, change != 0 ? 1 : 0);
         hits[change + 1]++;
       }
-      EXPECT_EQ(randomCallCount() - calls, static_cast<std::uint64_t>(draws))
+      EXPECT_EQ(seeds.draws - calls, static_cast<std::uint64_t>(draws))
           << "one uniform draw per move";
       for (int o = 0; o < 3; o++) {
         // Binomial counts: five standard deviations, a chance of about 6e-7
@@ -419,7 +419,7 @@ TEST(WidthMoves, EveryMoveKeepsTheModelConsistent) {
     Config c = randomConfig(seed);
     modelStruct &m = c.model;
     std::mt19937 rng(seed * 7919u);
-    unsigned seeds = seed;
+    seedWord seeds = seed;
     ASSERT_EQ(checkConsistency(c.X, m, c.allCons), 1) << "seed " << seed;
     const std::vector<int> I = m.I;
     const std::vector<double> gamma = m.gammaCounts;
@@ -443,7 +443,7 @@ TEST(WidthMoves, EveryMoveKeepsTheModelConsistent) {
         ASSERT_EQ(m.z[i][mot], starts[i] - (leftEnd ? change : 0)) << where << " sequence " << i;
       }
       ASSERT_EQ(checkConsistency(c.X, m, c.allCons), 1) << where;
-      ASSERT_TRUE(testsupport::allSitesPlaced(c.X, m)) << where;
+      ASSERT_EQ(testsupport::sitesApartViolation(c.X, m), "") << where;
       ASSERT_TRUE(m.I == I && m.gammaCounts == gamma) << where;
       ASSERT_TRUE(std::isfinite(fullPosterior(c.X, m, c.allCons))) << where;
       made[move]++;
@@ -476,12 +476,12 @@ TEST(WidthMoves, EqualWidthLimitsAlwaysKeep) {
   modelStruct m = testsupport::modelWithSites(X, a, sites);
   const double keep = referenceWeights(X, m, 0, a, false, true).keep;
   ASSERT_GT(std::fabs(keep), 1500.0);
-  unsigned seeds = 3;
+  seedWord seeds = 3;
   for (int t = 0; t < 20; t++) {
-    const auto calls = randomCallCount();
+    const auto calls = seeds.draws;
     EXPECT_EQ(sampleLeftEnd(X, m, 0, a, seeds), 0);
     EXPECT_EQ(sampleRightEnd(X, m, 0, a, seeds), 0);
-    EXPECT_EQ(randomCallCount() - calls, 2u);
+    EXPECT_EQ(seeds.draws - calls, 2u);
     EXPECT_EQ(trimLeftEnd(X, m, 0, a), 0);
     EXPECT_EQ(trimRightEnd(X, m, 0, a), 0);
   }
@@ -506,7 +506,7 @@ TEST(WidthMoves, WideSpreadOfWeightsStaysFinite) {
   const EndWeights wt = referenceWeights(X, m, 0, a, true, true);
   ASSERT_GT(std::max({wt.extend, wt.keep, wt.shrink}) - std::min({wt.extend, wt.keep, wt.shrink}),
             1500.0);
-  unsigned seeds = 9;
+  seedWord seeds = 9;
   for (int t = 0; t < 10; t++) {
     sampleLeftEnd(X, m, 0, a, seeds);
     sampleRightEnd(X, m, 0, a, seeds);

@@ -1,8 +1,29 @@
-// The settings record, the command line, the usage texts and settings.txt.
+// The settings record of an analysis and its built-in defaults. Filled once at
+// start-up (driver/options), read by every operation afterwards.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+// The built-in defaults; the full usage text prints these same values.
+inline constexpr double kDefaultPseudo = 0.1;
+inline constexpr double kDefaultPseudoGamma = 1.0;
+inline constexpr double kDefaultPseudoP = 0.1;
+inline constexpr double kDefaultPseudoA = 0.1;
+inline constexpr int kDefaultIter = 5000;
+inline constexpr int kDefaultImprove = 500;
+inline constexpr int kDefaultTrials = 10;
+inline constexpr int kDefaultMinw = 6;
+inline constexpr int kDefaultMaxw = 200;
+inline constexpr int kDefaultInitw = 12;
+inline constexpr int kDefaultMinsites = 20;
+inline constexpr int kDefaultMinseqs = 20;
+inline constexpr int kDefaultBackorder = 2;
+inline constexpr int kDefaultR = 15;
+inline constexpr int kDefaultM = 30;
+inline constexpr int kDefaultVerbose = 1;
+inline constexpr int kDefaultSeed = 1;
+inline constexpr int kDefaultThreads = 2;
+inline constexpr double kDefaultZprob = 1.0;
 
 struct structForAllConstants {
   double pseudo;       // pseudocount of every motif column count (-p)
@@ -31,28 +52,3 @@ struct structForAllConstants {
 
 // Stores the defaults in every field except basepath.
 void setAllConst(structForAllConstants &allCons);
-
-// Parses the command line into the input file name `f`, the output prefix
-// `o` (the -o argument with "/" appended) and the settings. Ends the
-// process with a usage text for -h, a bad option, or when -f or -o is
-// missing.
-void parseOpts(int argc, char **argv, std::string &f, std::string &o,
-               structForAllConstants &allCons);
-
-// Short usage on stderr, then exit status 2.
-[[noreturn]] void printUsage(const char *a);
-
-// Full usage on stderr; the caller ends the process.
-void printFullUsage(const char *a);
-
-// Cuts the thread count to the runs and repairs a starting width outside
-// the width limits.
-void initialChecks(structForAllConstants &allCons);
-
-// Writes the settings report.
-void printSettings(std::FILE *fp, const std::string &filename,
-                   const structForAllConstants &allCons);
-
-// The program directory for the invocation path argv0: its part before the
-// last "/", or the directory of the running executable when it has none.
-std::string programDirectory(const char *argv0);

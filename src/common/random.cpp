@@ -1,22 +1,18 @@
 // The run's random draws. Each run owns its seed word, so a run repeats
 // exactly from its seed whatever thread performs it.
-#include "sampler/draws.h"
+#include "common/random.h"
 
 #include <cstdlib>
 #include <utility>
 
-namespace {
-thread_local std::uint64_t callCount = 0;
+int nextRandom(seedWord &seeds) {
+  seeds.draws++;
+  return rand_r(&seeds.word);
 }
 
-int nextRandom(unsigned int &seeds) {
-  callCount++;
-  return rand_r(&seeds);
-}
+int randomInt(seedWord &seeds, int n) { return nextRandom(seeds) % n; }
 
-int randomInt(unsigned int &seeds, int n) { return nextRandom(seeds) % n; }
-
-double uniformDraw(unsigned int &seeds) {
+double uniformDraw(seedWord &seeds) {
   double r;
   do {
     r = nextRandom(seeds) / 2147483648.0;
@@ -45,13 +41,13 @@ void toRunningSums(double *q, int n, double Q) {
   for (int i = 0; i < n - 1; i++) q[i + 1] = q[i + 1] / Q + q[i];
 }
 
-int weightedDraw(double *q, int n, double Q, unsigned int &seeds) {
+int weightedDraw(double *q, int n, double Q, seedWord &seeds) {
   toRunningSums(q, n, Q);
   double r = uniformDraw(seeds);
   return binarySearchSample(r, q, 0, n);
 }
 
-int drawFromRunningSums(const double *sums, int n, unsigned int &seeds) {
+int drawFromRunningSums(const double *sums, int n, seedWord &seeds) {
   int slot = binarySearchSample(uniformDraw(seeds), sums, 0, n);
   if (slot >= n) {
     slot = n - 1;
@@ -60,11 +56,9 @@ int drawFromRunningSums(const double *sums, int n, unsigned int &seeds) {
   return slot;
 }
 
-void randomPermute(int *array, int n, unsigned int &seeds) {
+void randomPermute(int *array, int n, seedWord &seeds) {
   for (int i = n - 1; i >= 0; i--) {
     int j = randomInt(seeds, i + 1);
     std::swap(array[i], array[j]);
   }
 }
-
-std::uint64_t randomCallCount() { return callCount; }

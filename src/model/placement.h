@@ -1,4 +1,5 @@
-// Site placement tests: usable windows, overlaps on either strand, mirroring.
+// Site placement tests: usable windows, overlaps on either strand, mirroring;
+// and the background score of a placed window.
 #pragma once
 
 #include "model/model.h"
@@ -14,3 +15,8 @@ int pieceOverlapsWith(const FASTA &X, const modelStruct &eModel, int seq, int mo
 
 // length[seq] - pos.
 int reverseLocation(const FASTA &X, int seq, int pos);
+
+// The window table's value for motif mot's width at pos; a 0 there is a
+// fatal stop.
+double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos,
+                         const FASTA &X);

@@ -3,14 +3,28 @@
 
 #include <cstdint>
 
+// The run's seed word: the state of the reentrant generator rand_r, and how
+// many values it has given (tests count the draws of an operation by it).
+struct seedWord {
+  unsigned int word = 0;
+  std::uint64_t draws = 0;
+
+  seedWord() = default;
+  // A seed word starts from a number: seedWord seeds = primary * run.
+  seedWord(unsigned int start) : word(start) {}
+
+  // Two seed words are equal when the generator is in the same state.
+  bool operator==(const seedWord &other) const { return word == other.word; }
+};
+
 // The next value of the run's generator (rand_r on the seed word).
-int nextRandom(unsigned int &seeds);
+int nextRandom(seedWord &seeds);
 
 // rand mod n.
-int randomInt(unsigned int &seeds, int n);
+int randomInt(seedWord &seeds, int n);
 
 // A uniform draw in (0, 1): rand / 2^31, repeated while it is 0.
-double uniformDraw(unsigned int &seeds);
+double uniformDraw(seedWord &seeds);
 
 // First index i in [start, end) with value <= weights[i], or end.
 int binarySearchSample(double value, const double *weights, int start, int end);
@@ -20,15 +34,12 @@ void toRunningSums(double *q, int n, double Q);
 
 // Turns q[0..n-1] (sum Q > 0) into running sums in place, draws once and
 // returns the chosen slot.
-int weightedDraw(double *q, int n, double Q, unsigned int &seeds);
+int weightedDraw(double *q, int n, double Q, seedWord &seeds);
 
 // One uniform draw over running sums made by toRunningSums. Should rounding
 // leave the draw above the last sum, the last slot of positive weight is
 // taken.
-int drawFromRunningSums(const double *sums, int n, unsigned int &seeds);
+int drawFromRunningSums(const double *sums, int n, seedWord &seeds);
 
 // Shuffles n ints in place with n draws.
-void randomPermute(int *array, int n, unsigned int &seeds);
-
-// Generator calls made so far on this thread (for tests).
-std::uint64_t randomCallCount();
+void randomPermute(int *array, int n, seedWord &seeds);

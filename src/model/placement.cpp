@@ -1,9 +1,14 @@
-// Site placement tests. Windows are closed ranges of stored positions; with
-// both strands a site also occupies the mirror of its window on the other
-// strand, so both the window and the mirror are tested.
-#include "sampler/placement.h"
+// Site placement tests and the background score of a placed window. Windows
+// are closed ranges of stored positions; with both strands a site also
+// occupies the mirror of its window on the other strand, so both the window
+// and the mirror are tested.
+#include "model/placement.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "common/fatal.h"
+#include "sequence/background.h"
 
 namespace {
 
@@ -59,4 +64,14 @@ int pieceOverlapsWith(const FASTA &X, const modelStruct &eModel, int seq, int mo
     }
   }
   return n;
+}
+
+double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos, const FASTA &X) {
+  double value = tableOfBackground(X, seq, pos, eModel.motifs[mot].w);
+  if (value == 0) {
+    std::fprintf(stderr, "Something went wrong in computing the background score\n");
+    std::fprintf(stdout, "seq %d, pos %d,  back %f", seq, pos, value);
+    endProcess(kExitFailure);
+  }
+  return value;
 }

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "sampler/draws.h"
+#include "common/random.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(BinarySearchSample, FirstEntryAtLeastValue) {
 }
 
 TEST(WeightedDraw, NeverChoosesZeroWeightAndFollowsWeights) {
-  unsigned int seeds = 12345;
+  seedWord seeds = 12345;
   const int draws = 20000;
   std::vector<int> hits(4, 0);
   for (int t = 0; t < draws; t++) {
@@ -56,7 +56,7 @@ TEST(WeightedDraw, NeverChoosesZeroWeightAndFollowsWeights) {
 }
 
 TEST(WeightedDraw, RunningSumsInPlace) {
-  unsigned int seeds = 7;
+  seedWord seeds = 7;
   double q[] = {1, 0, 3};
   weightedDraw(q, 3, 4, seeds);
   EXPECT_DOUBLE_EQ(q[0], 0.25);
@@ -66,9 +66,9 @@ TEST(WeightedDraw, RunningSumsInPlace) {
 
 // Every draw is one rand_r value on the run's seed word, in a fixed order.
 TEST(Draws, ConsumeTheGeneratorInOrder) {
-  unsigned int seeds = 99;
+  seedWord seeds = 99;
   unsigned int reference = 99;
-  const auto before = randomCallCount();
+  const auto before = seeds.draws;
 
   EXPECT_EQ(randomInt(seeds, 7), rand_r(&reference) % 7);
   double expectedR;
@@ -84,15 +84,15 @@ TEST(Draws, ConsumeTheGeneratorInOrder) {
   for (int i = 5; i >= 0; i--) std::swap(expected[i], expected[rand_r(&reference) % (i + 1)]);
   EXPECT_EQ(order, expected);
   EXPECT_EQ(seeds, reference);
-  EXPECT_EQ(randomCallCount() - before, 1u + 1u + 6u);
+  EXPECT_EQ(seeds.draws - before, 1u + 1u + 6u);
 
   double q[] = {1, 1};
   weightedDraw(q, 2, 2, seeds);
-  EXPECT_EQ(randomCallCount() - before, 9u);
+  EXPECT_EQ(seeds.draws - before, 9u);
 }
 
 TEST(Draws, UniformDrawInOpenInterval) {
-  unsigned int seeds = 1;
+  seedWord seeds = 1;
   for (int t = 0; t < 10000; t++) {
     double r = uniformDraw(seeds);
     ASSERT_GT(r, 0);
@@ -101,12 +101,12 @@ TEST(Draws, UniformDrawInOpenInterval) {
 }
 
 TEST(Draws, PermutationOfOne) {
-  unsigned int seeds = 3;
+  seedWord seeds = 3;
   int one[] = {42};
-  const auto before = randomCallCount();
+  const auto before = seeds.draws;
   randomPermute(one, 1, seeds);
   EXPECT_EQ(one[0], 42);
-  EXPECT_EQ(randomCallCount() - before, 1u);  // the draw for i = 0 is still made
+  EXPECT_EQ(seeds.draws - before, 1u);  // the draw for i = 0 is still made
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
-// The settings record: defaults, the command line, the usage texts, the
-// adjustments made after parsing and the settings report.
-#include "driver/settings.h"
+// The command line: options, usage texts, the adjustments made after parsing
+// and the settings report.
+#include "driver/options.h"
 
 #include <climits>
 #include <cstdlib>
+#include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
+#include "common/version.h"
 
 namespace {
 
@@ -31,31 +34,20 @@ void setIfAllowed(int &field, int n, bool allowed, const char *what) {
     std::fprintf(stderr, "%s %d not allowed, using default of %d\n", what, n, field);
 }
 
-}  // namespace
+// Options beyond the single letters have long names only; their codes lie
+// above every character, so the option switch tells them apart.
+enum longOption : int {
+  kOptionHelp = 256,
+  kOptionVersion,
+};
 
-void setAllConst(structForAllConstants &allCons) {
-  allCons.pseudo = 0.1;
-  allCons.pseudoGamma = 1.0;
-  allCons.pseudoP = 0.1;
-  allCons.pseudoA = 0.1;
-  allCons.iter = 5000;
-  allCons.improve = 500;
-  allCons.trials = 10;
-  allCons.minw = 6;
-  allCons.maxw = 200;
-  allCons.initw = 12;
-  allCons.minsites = 20;
-  allCons.minseqs = 20;
-  allCons.rev = 1;
-  allCons.backorder = 2;
-  allCons.r = 15;
-  allCons.m = 30;
-  allCons.verbose = 1;
-  allCons.seed = 1;
-  allCons.threads = 2;
-  allCons.entropy = 0;
-  allCons.zprob = 1.0;
-}
+const struct option kLongOptions[] = {
+    {"help", no_argument, nullptr, kOptionHelp},
+    {"version", no_argument, nullptr, kOptionVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
 
 void parseOpts(int argc, char **argv, std::string &f, std::string &o,
                structForAllConstants &allCons) {
@@ -67,7 +59,8 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
   int c;
   // Every check compares with the value current when the option is met, so
   // the order of the options matters (-w and -W only narrow the range).
-  while ((c = getopt(argc, argv, "f:o:r:m:i:t:w:W:s:v:RM:a:P:hep:g:b:S:C:c:Y:N:n:x:y:z:")) != -1) {
+  while ((c = getopt_long(argc, argv, "f:o:r:m:i:t:w:W:s:v:RM:a:P:hep:g:b:S:C:c:Y:N:n:x:y:z:",
+                          kLongOptions, nullptr)) != -1) {
     switch (c) {
       case 'f':
         f = optarg;
@@ -168,6 +161,12 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case 'h':
         printFullUsage(self);
         endProcess(0);
+      case kOptionHelp:
+        printFullUsageTo(stdout, self);
+        endProcess(0);
+      case kOptionVersion:
+        std::printf("cisprog %s\n", kCisprogVersion);
+        endProcess(0);
       default:
         // -M, -P, -x and -y take an argument but mean nothing; anything else
         // getopt has already complained about in its own words.
@@ -185,37 +184,38 @@ void printUsage(const char *a) {
   endProcess(kExitUsage);
 }
 
+void printFullUsage(const char *a) { printFullUsageTo(stderr, a); }
+
 // The numbers are the built-in defaults, not the current settings.
-void printFullUsage(const char *a) {
-  std::FILE *e = stderr;
+void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "usage: %s  [options]  \n", invocationName(a));
   std::fprintf(e, "       -f input fasta file (compulsory)\n");
   std::fprintf(e, "       -o output directory (will create it, compulsory)\n\n");
   std::fprintf(e, "Change these if you think you have more than default modules/motifs in your data:\n");
-  std::fprintf(e, "       -r maximum number of regulatory programs/modules (default: %d)\n", 15);
-  std::fprintf(e, "       -m maximum number of motifs (default: %d)\n\n", 30);
+  std::fprintf(e, "       -r maximum number of regulatory programs/modules (default: %d)\n", kDefaultR);
+  std::fprintf(e, "       -m maximum number of motifs (default: %d)\n\n", kDefaultM);
   std::fprintf(e, "Change these if you want a quick (& dirty) or slow (& better) solution:\n");
-  std::fprintf(e, "       -i maximum number of iterations per run (default: %d)\n", 5000);
-  std::fprintf(e, "       -t number of distinct runs (default: %d)\n", 10);
-  std::fprintf(e, "       -n number of processors (cores) to use (default: %d)\n", 2);
+  std::fprintf(e, "       -i maximum number of iterations per run (default: %d)\n", kDefaultIter);
+  std::fprintf(e, "       -t number of distinct runs (default: %d)\n", kDefaultTrials);
+  std::fprintf(e, "       -n number of processors (cores) to use (default: %d)\n", kDefaultThreads);
   std::fprintf(e, "       -v 0,1,2 (verbosity: 0 to print little, 1 for progress, which is the "
                   "default, and 2 for that and log likelihoods at each iteration -- can create "
                   "large files)\n\n");
   std::fprintf(e, "Change these if you want to change the initialization/hyperparameters of the model:\n");
-  std::fprintf(e, "       -a random seed (default: %d)\n", 1);
-  std::fprintf(e, "       -s starting width of each motif (default: %d)\n", 12);
-  std::fprintf(e, "       -p pseudocount for the PWMs (default: %lf)\n", 0.1);
-  std::fprintf(e, "       -g pseudocount for the modules (default: %lf)\n", 1.0);
-  std::fprintf(e, "       -Y pseudocount for a modules to have a PWM (default: %lf)\n", 0.1);
-  std::fprintf(e, "       -N pseudocount for a modules to NOT have a PWM (default: %lf)\n\n", 0.1);
+  std::fprintf(e, "       -a random seed (default: %d)\n", kDefaultSeed);
+  std::fprintf(e, "       -s starting width of each motif (default: %d)\n", kDefaultInitw);
+  std::fprintf(e, "       -p pseudocount for the PWMs (default: %lf)\n", kDefaultPseudo);
+  std::fprintf(e, "       -g pseudocount for the modules (default: %lf)\n", kDefaultPseudoGamma);
+  std::fprintf(e, "       -Y pseudocount for a modules to have a PWM (default: %lf)\n", kDefaultPseudoP);
+  std::fprintf(e, "       -N pseudocount for a modules to NOT have a PWM (default: %lf)\n\n", kDefaultPseudoA);
   std::fprintf(e, "Change these only if you read the paper carefully and you know what you are doing:\n");
-  std::fprintf(e, "       -w minimum width of a motif (default: %d)\n", 6);
-  std::fprintf(e, "       -W maximum width of a motif (default: %d)\n", 200);
-  std::fprintf(e, "       -S minimum number of sites to create a motif (default: %d)\n", 20);
-  std::fprintf(e, "       -C minimum number of sequences in a regulatory program/module (default: %d)\n", 20);
+  std::fprintf(e, "       -w minimum width of a motif (default: %d)\n", kDefaultMinw);
+  std::fprintf(e, "       -W maximum width of a motif (default: %d)\n", kDefaultMaxw);
+  std::fprintf(e, "       -S minimum number of sites to create a motif (default: %d)\n", kDefaultMinsites);
+  std::fprintf(e, "       -C minimum number of sequences in a regulatory program/module (default: %d)\n", kDefaultMinseqs);
   std::fprintf(e, "       -e (if low information sequence signatures to be removed; default is to keep all)\n");
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
-  std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", 2);
+  std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
 }
 
 void initialChecks(structForAllConstants &allCons) {
@@ -262,14 +262,21 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will NOT remove motifs with low information content\n");
 }
 
-std::string programDirectory(const char *argv0) {
-  std::string path = argv0 != nullptr ? argv0 : "";
-  std::string::size_type slash = path.rfind('/');
-  if (slash != std::string::npos) return path.substr(0, slash);
-  // Found through the search path: the scripts lie beside the executable.
+std::string programDirectoryOf(const std::string &exe) {
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  char *installed = realpath((dir + "/" + CISPROG_SCRIPT_DIR_FROM_BIN).c_str(), nullptr);
+  if (installed == nullptr) return dir;
+  std::string scripts = installed;
+  std::free(installed);
+  struct stat st;
+  return stat(scripts.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? scripts : dir;
+}
+
+std::string programDirectory() {
+  // /proc/self/exe names the executable itself, never a link to it.
   std::string exe(PATH_MAX, '\0');
   ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
   if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return "";
   exe.resize(static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
+  return programDirectoryOf(exe);
 }

@@ -1,0 +1,26 @@
+// The settings record's defaults.
+#include "common/settings.h"
+
+void setAllConst(structForAllConstants &allCons) {
+  allCons.pseudo = kDefaultPseudo;
+  allCons.pseudoGamma = kDefaultPseudoGamma;
+  allCons.pseudoP = kDefaultPseudoP;
+  allCons.pseudoA = kDefaultPseudoA;
+  allCons.iter = kDefaultIter;
+  allCons.improve = kDefaultImprove;
+  allCons.trials = kDefaultTrials;
+  allCons.minw = kDefaultMinw;
+  allCons.maxw = kDefaultMaxw;
+  allCons.initw = kDefaultInitw;
+  allCons.minsites = kDefaultMinsites;
+  allCons.minseqs = kDefaultMinseqs;
+  allCons.rev = 1;
+  allCons.backorder = kDefaultBackorder;
+  allCons.r = kDefaultR;
+  allCons.m = kDefaultM;
+  allCons.verbose = kDefaultVerbose;
+  allCons.seed = kDefaultSeed;
+  allCons.threads = kDefaultThreads;
+  allCons.entropy = 0;
+  allCons.zprob = kDefaultZprob;
+}

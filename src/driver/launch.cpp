@@ -1,0 +1,89 @@
+// The post-processing script launches: each script runs to completion as a
+// child process started with an argument vector, never through a shell.
+#include "driver/launch.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+bool executableOnPath(const char *name) {
+  // Without PATH the launcher searches the system's default path, so the
+  // interpreter is looked for there too.
+  std::string dirs;
+  if (const char *path = std::getenv("PATH")) {
+    dirs = path;
+  } else {
+    dirs.resize(confstr(_CS_PATH, nullptr, 0));
+    if (dirs.empty()) return false;
+    confstr(_CS_PATH, dirs.data(), dirs.size());
+    dirs.pop_back();  // the terminating null
+  }
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Runs one post-processing script to completion as a child process with an
+// argument vector (no shell). Its status, and a failure to start it, are
+// deliberately ignored: nothing of the run depends on the scripts.
+void launchScript(const char *interpreter, const std::string &script,
+                  const std::vector<std::string> &args, std::FILE *prog) {
+  if (prog != nullptr) {
+    std::string line = std::string(interpreter) + " " + script;
+    for (const std::string &a : args) line += " " + a;
+    line += "\n";
+    std::fputs(line.c_str(), prog);
+    std::fflush(prog);
+  }
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(interpreter));
+  argv.push_back(const_cast<char *>(script.c_str()));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  // The child shares our standard streams: let what we wrote come first.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid;
+  if (posix_spawnp(&pid, interpreter, nullptr, nullptr, argv.data(), environ) != 0) return;
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                   std::FILE *prog) {
+  const char *python = pythonInterpreter();
+  // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
+  launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
+  launchScript(python, dir + "/summariseRun.py",
+               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
+  launchScript("Rscript", dir + "/plotRun.r", {"--", D}, prog);
+  launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
+}
+
+const char *pythonInterpreter() {
+  static const char *const name = executableOnPath("python3") ? "python3" : "python";
+  return name;
+}

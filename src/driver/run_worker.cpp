@@ -1,0 +1,78 @@
+// The run worker: one run from its seed word to a complete run directory.
+#include "driver/run_worker.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "common/outfile.h"
+#include "driver/launch.h"
+#include "learning/schedule.h"
+#include "model/cleanup.h"
+#include "model/consistency.h"
+#include "model/init.h"
+#include "model/model.h"
+#include "report/report.h"
+#include "report/site_files.h"
+#include "sampler/posterior.h"
+#include "sampler/workspace.h"
+
+void globalBestRecord::offer(double posterior, int run) {
+  std::lock_guard<std::mutex> hold(lock);
+  if (posterior > best) {
+    best = posterior;
+    bestRun = run;
+  }
+}
+
+void performRun(threadStruct &task, int i) {
+  const FASTA &X = *task.X;
+  const structForAllConstants &allCons = *task.allCons;
+  runWorkspace run(static_cast<unsigned int>(allCons.seed) * static_cast<unsigned int>(i));
+
+  const std::string D = task.prefix + "/run" + std::to_string(i);
+  std::fprintf(stdout, "run %d, seed %d\n", i, static_cast<int>(run.seeds.word));
+  std::fflush(stdout);
+  // An existing directory is reported and used; a missing one makes the
+  // first file below fail.
+  if (mkdir(D.c_str(), 0777) != 0) std::fprintf(stdout, "run %d directory already there\n", i);
+
+  modelStruct M = initializeRandomModel(X, allCons, run.seeds);
+
+  const std::string likePath = D + "/posteriors.txt", progPath = D + "/progress.txt";
+  const std::string infoPath = D + "/info.txt", pssmPath = D + "/pssm.txt";
+  std::FILE *like = allCons.verbose == 2 ? openForWrite(likePath) : nullptr;
+  std::FILE *prog = allCons.verbose > 0 ? openForWrite(progPath) : nullptr;
+  std::FILE *info = openForWrite(infoPath);
+  std::FILE *pssm = openForWrite(pssmPath);
+
+  modelStruct cleanedUp;
+  {
+    modelStruct learned = learnModel(X, M, like, prog, allCons, run);
+    cleanedUp = cleanUpModel(learned, allCons);
+  }
+  checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
+
+  printinfo(X, cleanedUp, info, allCons);
+  printv(cleanedUp, pssm, allCons);
+  printAllMotifs(cleanedUp, pssm, allCons);
+  printAllConsensus(cleanedUp, pssm, allCons);
+  double current = fullPosterior(X, cleanedUp, allCons);
+  std::fprintf(pssm, "\nFull posterior for run %d is %lf\n", i, current);
+
+  // A task best that is not a number would otherwise shut out every later
+  // run of the task.
+  if (i == task.tStart || current > task.best || std::isnan(task.best)) {
+    task.best = current;
+    task.bestRun = i;
+  }
+  task.globalBest->offer(task.best, task.bestRun);
+
+  if (like != nullptr) closeChecked(like, likePath);
+  closeChecked(pssm, pssmPath);
+  closeChecked(info, infoPath);
+  writeSiteFiles(D, X, cleanedUp, allCons);
+
+  launchScripts(D, allCons.basepath, task.fastafile, prog);
+  if (prog != nullptr) closeChecked(prog, progPath);
+}

@@ -1,0 +1,38 @@
+// The run worker: the task record of a worker thread, the process-wide best
+// run, and one run from seed to complete run directory.
+#pragma once
+
+#include <cfloat>
+#include <mutex>
+#include <string>
+
+#include "common/settings.h"
+#include "sequence/fasta.h"
+
+// The best run of the whole analysis: the only data the workers write in
+// common, under its own lock.
+struct globalBestRecord {
+  std::mutex lock;
+  double best = -DBL_MAX;  // globalBest
+  int bestRun = -100;      // globalBestRun; -100 until a run is recorded
+
+  // Takes the run when its posterior is strictly higher than the best.
+  void offer(double posterior, int run);
+};
+
+struct threadStruct {
+  int tStart = 0;      // first run of the task
+  int tEnd = 0;        // one past the last run
+  std::string prefix;  // output prefix, ending in "/"
+  std::string fastafile;  // input file name as given, handed to the scripts
+  const FASTA *X = nullptr;
+  const structForAllConstants *allCons = nullptr;
+  globalBestRecord *globalBest = nullptr;
+  double best = 0;     // best posterior of the task's finished runs
+  int bestRun = 0;
+};
+
+// Performs run i of the task: its seed word (primary seed times i), its
+// directory under the prefix, the learning, the report files, the task's and
+// the global best, and the script launches.
+void performRun(threadStruct &task, int i);

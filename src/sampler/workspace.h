@@ -1,0 +1,58 @@
+// What one run owns besides its models: its seed word, the scratch of the
+// moves and the statistics of its schedule. The run worker creates one per
+// run and passes it down; nothing of a run lives in a global or per thread,
+// so runs are independent of the threads that perform them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "common/random.h"
+#include "model/model.h"
+
+// What the learning schedule did, for benchmarks and tests.
+struct LearnStats {
+  int samplingSweeps = 0;         // iterations of the sampling phase
+  long posteriorEvaluations = 0;  // fullPosterior calls, all phases
+  double samplingSeconds = 0;     // wall time of the sampling phase
+  double totalSeconds = 0;        // wall time of the whole schedule
+};
+
+struct runWorkspace {
+  seedWord seeds;
+  // Scratch of the moves, grown to the largest call seen and then reused, so
+  // a sweep allocates nothing.
+  std::vector<double> siteWeights;     // one slot per stored position, then no site
+  std::vector<double> frequencies;     // [4j + b]: column j's frequency of base b
+  std::vector<int> overlaps;           // motifs evicted by a drawn site
+  std::vector<double> programWeights;  // one per program slot
+  std::vector<double> emptyMarks;      // running sums over the empty programs
+  LearnStats stats;
+
+  runWorkspace() = default;
+  explicit runWorkspace(unsigned int seed) : seeds(seed) {}
+
+  // Grows the site-move scratch to `positions` stored positions, motifs up
+  // to maxW wide and `motifs` motif slots.
+  void fitSites(int positions, int maxW, int motifs) {
+    grow(siteWeights, static_cast<std::size_t>(positions) + 1);
+    grow(frequencies, static_cast<std::size_t>(maxW) * 4);
+    grow(overlaps, static_cast<std::size_t>(motifs));
+  }
+
+  // Sizes every scratch array for the store and the model so that no later
+  // move allocates.
+  void reserve(const FASTA &X, const modelStruct &eModel) {
+    int longest = 0;
+    for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
+    fitSites(longest, eModel.maxW, eModel.numOfMotifs);
+    grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
+    grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
+  }
+
+  template <typename T>
+  static void grow(std::vector<T> &v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+  }
+};

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fails when a source file under src/ includes a header of a folder above its
+# own. Folders depend one way:
+#   common <- sequence <- model <- sampler <- learning <- driver
+# and report sits above model (it may include common, sequence and model).
+# main.cpp may include anything.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+rank() {
+  case "$1" in
+    common) echo 0 ;;
+    sequence) echo 1 ;;
+    model) echo 2 ;;
+    sampler | report) echo 3 ;;
+    learning) echo 4 ;;
+    driver) echo 5 ;;
+    *) echo "unknown folder: $1" >&2; exit 2 ;;
+  esac
+}
+
+bad=0
+while IFS= read -r line; do
+  file=${line%%:*}
+  header=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${line#*:}")
+  from=${file%%/*}
+  to=${header%%/*}
+  [ "$from" = "$to" ] && continue
+  [ "$to" = "$header" ] && continue  # a header without a folder is local
+  if [ "$(rank "$to")" -ge "$(rank "$from")" ]; then
+    echo "back edge: $file includes $header" >&2
+    bad=1
+  fi
+done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "' common sequence model sampler \
+           learning report driver | sed -E 's/^([^:]+):[0-9]+:/\1:/')
+if [ "$bad" -ne 0 ]; then
+  echo "includes must follow common <- sequence <- model <- sampler <- learning <- driver" \
+       "(report above model)" >&2
+  exit 1
+fi
+echo "includes: no back edge"
