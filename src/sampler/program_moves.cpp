@@ -24,8 +24,7 @@ namespace {
 constexpr double kTinyWeight = 0x1p-900;
 
 [[noreturn]] void weightBecameZero() {
-  std::printf("I weight becoming 0\n");
-  endProcess(kExitFailure);
+  fatalMessage(stdout, "I weight becoming 0\n");
 }
 
 // Every program's weight, each in its own chain of a multiply and a divide

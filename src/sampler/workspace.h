@@ -21,6 +21,7 @@ struct LearnStats {
   double totalSeconds = 0;        // wall time of the whole schedule
 };
 
+// Everything one run owns but its models; see the top of this file.
 struct runWorkspace {
   seedWord seeds;
   // Scratch of the moves, grown to the largest call seen and then reused, so
