@@ -23,6 +23,9 @@ void printFullUsage(const char *a);
 // The full usage text on the given stream.
 void printFullUsageTo(std::FILE *e, const char *a);
 
+// The options that have long names only, after the full usage of --help.
+void printLongOptions(std::FILE *e);
+
 // Cuts the thread count to the runs and repairs a starting width outside
 // the width limits.
 void initialChecks(structForAllConstants &allCons);

@@ -9,7 +9,6 @@
 
 #include "common/fatal.h"
 #include "driver/run_worker.h"
-#include "model/model.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -37,9 +36,6 @@ void *forThreading(void *arguments) {
 
 int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
            const structForAllConstants &allCons) {
-  // Built only for its check that the program slots fit the motif slots.
-  initializeNullModel(X, allCons);
-
   const int threads = allCons.threads;
   globalBestRecord globalBest;
   std::vector<threadStruct> tasks(threads);
