@@ -20,7 +20,7 @@ import tempfile
 import time
 
 EXE = os.path.abspath(sys.argv[1])
-BIN = os.path.dirname(EXE)
+BIN = os.path.dirname(os.path.realpath(EXE))
 ONLY = set(sys.argv[2:])
 
 
@@ -305,10 +305,9 @@ case("warns-of-program-size", ["-f", "good.fa", "-o", "out", "-t", "1", "-i", "0
      settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0, minsites=1, minseqs=3),
      prefix_only=True)
 
-# The program directory follows the invocation path.
-case("found-on-search-path", [], 2, f"path is {os.path.realpath(BIN)}\n",
-     short_usage("cisprog"), NOTHING, argv0="cisprog")
-case("relative-invocation", [], 2, "path is .\n", short_usage("./cisprog"), NOTHING,
+# The program directory is the running executable's, however it was called.
+case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
+case("relative-invocation", [], 2, PATH_LINE, short_usage("./cisprog"), NOTHING,
      argv0="./cisprog", cwd=BIN)
 
 
