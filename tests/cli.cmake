@@ -6,3 +6,7 @@ add_test(NAME cli-startup
 add_test(NAME cli-input-forms
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/input_cli.py
                  $<TARGET_FILE:cisprog> ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/golden_both/input.fa)
+# Configuring without the tests needs neither Python nor GoogleTest.
+add_test(NAME no-tests-configure
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/no_tests_configure.sh ${CMAKE_COMMAND}
+                 ${CMAKE_SOURCE_DIR} ${CMAKE_GENERATOR})

@@ -82,11 +82,13 @@ void setPositiveIfAllowed(double &field, const char *text, double hi, const char
 enum longOption : int {
   kOptionHelp = 256,
   kOptionVersion,
+  kOptionExact,
 };
 
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptionHelp},
     {"version", no_argument, nullptr, kOptionVersion},
+    {"exact", no_argument, nullptr, kOptionExact},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -199,6 +201,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         printFullUsageTo(stdout, self);
         printLongOptions(stdout);
         endProcess(0);
+      case kOptionExact:
+        allCons.exact = 1;
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -267,6 +272,11 @@ void initialChecks(structForAllConstants &allCons) {
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
+  // The exact score integrates over Dirichlet priors, which need positive
+  // pseudocounts.
+  if (allCons.exact == 1 && !(allCons.pseudo > 0 && allCons.pseudoGamma > 0 &&
+                              allCons.pseudoP > 0 && allCons.pseudoA > 0))
+    fatalMessage(stderr, "--exact needs positive pseudocounts (-p, -g, -Y, -N)\n");
 }
 
 void printSettings(std::FILE *fp, const std::string &filename,
@@ -305,6 +315,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will remove motifs with low information content\n");
   else
     std::fprintf(fp, "Will NOT remove motifs with low information content\n");
+  // Written only with --exact, so that settings.txt of the specified score
+  // stays as it was.
+  if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
 }
 
 std::string programDirectoryOf(const std::string &exe) {
