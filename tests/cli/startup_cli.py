@@ -345,14 +345,14 @@ def diff(label, want, got):
     return "".join(lines) or f"{label}: expected {want!r}, got {got!r}\n"
 
 
-def settings_when_complete(path, proc, deadline):
-    """settings.txt once its last line is written, or None if the program
-    ended first."""
+def settings_when_complete(path, last_line, proc, deadline):
+    """settings.txt once the expected last line is written, or None if the
+    program ended first."""
     while time.monotonic() < deadline and proc.poll() is None:
         try:
             with open(path, encoding="latin-1") as f:
                 text = f.read()
-            if text.endswith("low information content\n"):
+            if text.endswith(last_line):
                 return text
         except OSError:
             pass
@@ -378,7 +378,8 @@ def run_case(c):
         if c.get("gated"):
             # The reader waits on the standard input while settings.txt is
             # looked at; then a bad record stops it.
-            seen = settings_when_complete(os.path.join(out_dir, "settings.txt"), proc,
+            last_line = c["settings"].splitlines(True)[-1]
+            seen = settings_when_complete(os.path.join(out_dir, "settings.txt"), last_line, proc,
                                           time.monotonic() + 60)
             if seen is None:
                 problems.append("settings.txt was never complete\n")
