@@ -24,8 +24,8 @@ Writes into the run directory RUNDIR:
   motifs.transfac  count matrices in TRANSFAC form
   sites.bed        one line per site: sequence name (first word of its header),
                    0-based start, end, motif, score 0-1000, strand
-  run.json         settings, motifs with their counts, programs with their
-                   members, and every site
+  run.json         the cisprog version, settings, motifs with their counts,
+                   programs with their members, and every site
 
 FASTA is the run's input file; PROGDIR, the directory of the cisprog program,
 is recorded in run.json. Motifs are named motif_N after their number in the
@@ -169,6 +169,7 @@ def build(args):
             "counts": {letter: m.counts[b] for b, letter in enumerate("ACGT")}})
 
     doc = {
+        "version": runfiles.cisprog_version(),
         "run": pssm.run,
         "run_directory": os.path.normpath(run_dir),
         "input_file": args.fasta,

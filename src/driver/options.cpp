@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
@@ -320,14 +321,21 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will NOT remove motifs with low information content\n");
 }
 
-std::string programDirectory(const char *argv0) {
-  std::string path = argv0 != nullptr ? argv0 : "";
-  std::string::size_type slash = path.rfind('/');
-  if (slash != std::string::npos) return path.substr(0, slash);
-  // Found through the search path: the scripts lie beside the executable.
+std::string programDirectoryOf(const std::string &exe) {
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  char *installed = realpath((dir + "/" + CISPROG_SCRIPT_DIR_FROM_BIN).c_str(), nullptr);
+  if (installed == nullptr) return dir;
+  std::string scripts = installed;
+  std::free(installed);
+  struct stat st;
+  return stat(scripts.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? scripts : dir;
+}
+
+std::string programDirectory() {
+  // /proc/self/exe names the executable itself, never a link to it.
   std::string exe(PATH_MAX, '\0');
   ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
   if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return "";
   exe.resize(static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
+  return programDirectoryOf(exe);
 }

@@ -210,7 +210,7 @@ resume() {
 signals() {
   cp "$fixtures/golden_both/input.fa" "$work/in.fa"
   mkdir -p "$work/prog" "$work/bin"
-  ln -s "$cisprog" "$work/prog/cisprog"
+  cp "$cisprog" "$work/prog/cisprog"
   printf '#!/bin/sh\necho $$ >"%s/child.pid"\nexec /bin/sleep 60\n' "$work" >"$work/bin/python3"
   chmod +x "$work/bin/python3"
   PATH=$work/bin "$work/prog/cisprog" -f "$work/in.fa" -o "$work/out" -t 1 -i 3 -c 1 -r 3 -m 3 \
@@ -244,7 +244,7 @@ workflow() {
   whole
   local prog=$work/prog
   mkdir -p "$prog"
-  ln -s "$cisprog" "$prog/cisprog"
+  cp "$cisprog" "$prog/cisprog"
   local script
   for script in drawSiteLogos.py summariseRun.py exportRunData.py; do
     printf 'import os, sys\nopen(os.environ["LAUNCH_LOG"], "a").write(" ".join(sys.argv) + "\\n")\n' \

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 EXE = os.path.abspath(sys.argv[1])
-BIN = os.path.dirname(EXE)
+BIN = os.path.dirname(os.path.realpath(EXE))
 ONLY = set(sys.argv[2:])
 
 
@@ -220,10 +220,9 @@ case("reads-input", ["-f", "good.fa", "-o", "out", "-t", "1", "-n", "4", "-i", "
      "Found 1 non ACGT characters in good.fa\n",
      settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0), prefix_only=True)
 
-# The program directory follows the invocation path.
-case("found-on-search-path", [], 2, f"path is {os.path.realpath(BIN)}\n",
-     short_usage("cisprog"), NOTHING, argv0="cisprog")
-case("relative-invocation", [], 2, "path is .\n", short_usage("./cisprog"), NOTHING,
+# The program directory is the running executable's, however it was called.
+case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
+case("relative-invocation", [], 2, PATH_LINE, short_usage("./cisprog"), NOTHING,
      argv0="./cisprog", cwd=BIN)
 
 
