@@ -261,7 +261,7 @@ workflow() {
   }
   same_analysis "$work/whole" "$work/flow" "workflow $*"
   [ -e "$work/flow.parts/runs0-2" ] && fail "workflow $*: parts left behind"
-  grep -qxF "$prog/summariseRun.py input.fa flow/bestSolution/info.txt flow/bestSolution/pssm.txt flow/bestSolution" \
+  grep -qxF "$prog/summariseRun.py -- input.fa flow/bestSolution/info.txt flow/bestSolution/pssm.txt flow/bestSolution" \
     "$work/launches.txt" || fail "workflow $*: scripts on bestSolution: $(cat "$work/launches.txt")"
   [ "$(grep -c 'flow/bestSolution' "$work/launches.txt")" -ge 3 ] ||
     fail "workflow $*: not every script ran: $(cat "$work/launches.txt")"
