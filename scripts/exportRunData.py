@@ -98,10 +98,7 @@ def json_text(doc):
 def build(args):
     run_dir = args.rundir
     info_path = os.path.join(run_dir, "info.txt")
-    pssm = runfiles.read_pssm(os.path.join(run_dir, "pssm.txt"))
-    rows = runfiles.read_info(info_path, pssm)
-    records = runfiles.read_fasta(args.fasta)
-    runfiles.check_against_input(rows, records, info_path, args.fasta)
+    pssm, rows, records = runfiles.read_run(args.fasta, info_path, os.path.join(run_dir, "pssm.txt"))
     settings_file = runfiles.settings_path(run_dir)
     settings = runfiles.read_settings_near(run_dir)
     both = settings.get("both_strands")

@@ -455,6 +455,16 @@ def check_against_input(rows, records, info_path, fasta_path):
                                    % (site.motif, site.end, row.index, fasta_path))
 
 
+def read_run(fasta_path, info_path, pssm_path):
+    """pssm.txt, info.txt and the input, checked against one another:
+    (Pssm, [SequenceRow], [Record])."""
+    pssm = read_pssm(pssm_path)
+    rows = read_info(info_path, pssm)
+    records = read_fasta(fasta_path)
+    check_against_input(rows, records, info_path, fasta_path)
+    return pssm, rows, records
+
+
 def site_text(record, site):
     """The site as it reads on its own strand, which is how the site files hold it."""
     window = record.seq[site.start:site.end].upper()

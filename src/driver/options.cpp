@@ -45,6 +45,7 @@ enum longOption : int {
   kOptionResume,
   kOptionNoScripts,
   kOptionPostprocess,
+  kOptionExact,
 };
 
 const struct option kLongOptions[] = {
@@ -55,6 +56,7 @@ const struct option kLongOptions[] = {
     {"resume", no_argument, nullptr, kOptionResume},
     {"no-scripts", no_argument, nullptr, kOptionNoScripts},
     {"postprocess", required_argument, nullptr, kOptionPostprocess},
+    {"exact", no_argument, nullptr, kOptionExact},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -187,6 +189,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionHelp:
         printFullUsageTo(stdout, self);
         endProcess(0);
+      case kOptionExact:
+        allCons.exact = 1;
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -281,6 +286,11 @@ void initialChecks(structForAllConstants &allCons) {
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
+  // The exact score integrates over Dirichlet priors, which need positive
+  // pseudocounts.
+  if (allCons.exact == 1 && !(allCons.pseudo > 0 && allCons.pseudoGamma > 0 &&
+                              allCons.pseudoP > 0 && allCons.pseudoA > 0))
+    fatalMessage(stderr, "--exact needs positive pseudocounts (-p, -g, -Y, -N)\n");
 }
 
 void printSettings(std::FILE *fp, const std::string &filename,
@@ -319,6 +329,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will remove motifs with low information content\n");
   else
     std::fprintf(fp, "Will NOT remove motifs with low information content\n");
+  // Written only with --exact, so that settings.txt of the specified score
+  // stays as it was.
+  if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
 }
 
 std::string programDirectoryOf(const std::string &exe) {

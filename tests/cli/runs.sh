@@ -35,6 +35,7 @@ golden_options() {
   case $1 in
     golden_both) echo "-t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
     golden_forward) echo "-R -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 3 -s 8" ;;
+    golden_exact) echo "--exact -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
   esac
 }
 
@@ -70,7 +71,7 @@ check_golden() {
 }
 
 regenerate() {
-  for name in golden_both golden_forward; do
+  for name in golden_both golden_forward golden_exact; do
     run_golden "$name"
     local dir=$work/$name expected=$fixtures/$name/expected
     [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
@@ -318,7 +319,7 @@ recovery() {
 }
 
 case $case_name in
-  golden_both | golden_forward) check_golden "$case_name" ;;
+  golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
   regenerate) regenerate ;;
   reproducible | launches | worker_failure | best_solution_stops | write_error | recovery)
     $case_name ;;

@@ -72,7 +72,7 @@ def full_usage(a):
 DEFAULTS = dict(fasta="stop.fa", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
-                improve=500, threads=2, seed=1, entropy=0)
+                improve=500, threads=2, seed=1, entropy=0, exact=0)
 
 
 def settings(**changes):
@@ -110,6 +110,8 @@ def settings(**changes):
         "Will remove motifs with low information content" if s["entropy"] == 1
         else "Will NOT remove motifs with low information content",
     ]
+    if s["exact"] == 1:
+        lines.append("Will score models by the exact collapsed posterior")
     return "".join(line + "\n" for line in lines)
 
 
@@ -187,6 +189,11 @@ stopped("free-values", ["-R", "-e", "-a", "-7", "-p", "0.5", "-g", "2", "-Y", "0
         rev=0, entropy=1, seed=-7, pseudo="0.500000", pseudoGamma="2.000000",
         pseudoP="0.250000", pseudoA="0.001000", minsites=5, minseqs=3, improve=50,
         zprob="0.000000")
+# The exact score: one more line in settings.txt, and its priors need
+# positive pseudocounts (checked before anything is created).
+stopped("exact-score", ["--exact"], exact=1)
+case("exact-needs-pseudocounts", ["--exact", "-Y", "0", "-f", "stop.fa", "-o", "out"], 1,
+     PATH_LINE, "--exact needs positive pseudocounts (-p, -g, -Y, -N)\n", NOTHING)
 
 # Files and directories.
 case("input-not-readable", ["-f", "missing.fa", "-o", "out"], 1, PATH_LINE,
