@@ -7,8 +7,10 @@
 #include "driver/merge.h"
 #include "driver/runs.h"
 #include "driver/startup.h"
+#include "driver/streams.h"
 
 int main(int argc, char **argv) {
+  guardStandardStreams();
   installOutOfMemoryHandler();
   structForAllConstants allCons;
   std::string fastafile;

@@ -25,6 +25,7 @@ struct globalBestRecord {
   void offer(double posterior, int run);
 };
 
+// The task of one worker thread: a range of runs and what they share.
 struct threadStruct {
   int tStart = 0;      // first run of the task
   int tEnd = 0;        // one past the last run
