@@ -48,12 +48,22 @@ def run(work, name, data, stdin=None, input_name="input.fa"):
                 files=tree(os.path.join(d, "out")))
 
 
+def without_settings_hash(files):
+    """The run markers hold a hash of settings.txt, which names the input."""
+    return {k: b"".join(line for line in v.splitlines(True) if not line.startswith(b"settings "))
+            if os.path.basename(k) == "complete.txt" else v for k, v in files.items()}
+
+
 def renamed(result, name):
     """The plain run's result as it reads with the input called `name`."""
     sub = lambda b: b.replace(b"input.fa", name)  # the name occurs nowhere else
     return dict(status=result["status"], stdout=sub(result["stdout"]),
                 stderr=sub(result["stderr"]),
-                files={k: sub(v) for k, v in result["files"].items()})
+                files=without_settings_hash({k: sub(v) for k, v in result["files"].items()}))
+
+
+def from_stdin(result):
+    return dict(result, files=without_settings_hash(result["files"]))
 
 
 def compare(label, want, got):
@@ -81,7 +91,7 @@ def main():
         ok = reference["status"] == 0 and bool(reference["files"])
         if not ok:
             print(f"FAIL plain run: status {reference['status']}: {reference['stderr']!r}")
-        from_stdin = renamed(reference, b"-")
+        stdin_reference = renamed(reference, b"-")
         # Four gzip members, as files joined with cat are.
         quarter = len(plain) // 4
         members = b"".join(gzip.compress(plain[i:i + quarter]) for i in range(0, len(plain), quarter))
@@ -89,9 +99,10 @@ def main():
             ("gzip file", reference, run(work, "gzip", members)),
             ("Windows line ends", reference, run(work, "crlf", crlf)),
             ("Windows line ends, gzip", reference, run(work, "crlfgz", gzip.compress(crlf))),
-            ("standard input", from_stdin, run(work, "stdin", None, stdin=plain, input_name="-")),
-            ("standard input, gzip", from_stdin,
-             run(work, "stdingz", None, stdin=gzip.compress(crlf), input_name="-")),
+            ("standard input", stdin_reference,
+             from_stdin(run(work, "stdin", None, stdin=plain, input_name="-"))),
+            ("standard input, gzip", stdin_reference,
+             from_stdin(run(work, "stdingz", None, stdin=gzip.compress(crlf), input_name="-"))),
         ]
         for label, want, got in cases:
             ok = compare(label, want, got) and ok

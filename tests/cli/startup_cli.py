@@ -63,12 +63,18 @@ def full_usage(a):
         "       -e (if low information sequence signatures to be removed; default is to keep all)\n"
         "       -R (if motifs should be searched for on a same strand; default: allow reverse "
         "complements)\n"
-        "       -b order of the Markov model for the background sequences (default: 2)\n")
-
-
-LONG_OPTIONS = ("\nOther options:\n"
-                "       --help (print this text)\n"
-                "       --version (print the program's version)\n")
+        "       -b order of the Markov model for the background sequences (default: 2)\n"
+        "\nTo spread the runs over several processes or machines:\n"
+        "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
+        "bestSolution)\n"
+        "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n"
+        "       --resume (finish an analysis in -o that was cut short, with the same options)\n"
+        "       --no-scripts (launch no post-processing script after each run)\n"
+        "       --postprocess DIR (only launch the post-processing scripts on run directory "
+        "DIR, with -f)\n"
+        "\nAbout the program:\n"
+        "       --help (print this text on the standard output)\n"
+        "       --version (print the program's version)\n")
 
 
 DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
@@ -162,7 +168,7 @@ usage_case("unknown-option", ["-q", "-f", "stop.fa", "-o", "out"],
 usage_case("missing-argument", ["-f", "stop.fa", "-o"],
            f"{EXE}: option requires an argument -- 'o'\n")
 case("full-usage", ["-h"], 0, PATH_LINE, full_usage(EXE), NOTHING)
-case("help", ["--help", "-f", "x"], 0, PATH_LINE + full_usage(EXE) + LONG_OPTIONS, "", NOTHING)
+case("help", ["--help", "-f", "x"], 0, PATH_LINE + full_usage(EXE), "", NOTHING)
 case("version", ["-r", "3", "--version"], 0, PATH_LINE + "cisprog 0.2.0\n", "", NOTHING)
 # Options before -h apply (their warnings appear); those after it are not read.
 case("full-usage-after-warning", ["-r", "0", "-h", "-m", "0", "-q"], 0, PATH_LINE,
