@@ -3,9 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "common/outfile.h"
+#include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
@@ -19,7 +19,7 @@
 
 void globalBestRecord::offer(double posterior, int run) {
   std::lock_guard<std::mutex> hold(lock);
-  if (posterior > best) {
+  if (posterior > best || (posterior == best && run < bestRun)) {
     best = posterior;
     bestRun = run;
   }
@@ -35,7 +35,7 @@ void performRun(threadStruct &task, int i) {
   std::fflush(stdout);
   // An existing directory is reported and used; a missing one makes the
   // first file below fail.
-  if (mkdir(D.c_str(), 0777) != 0) std::fprintf(stdout, "run %d directory already there\n", i);
+  if (!beginRun(i, D)) std::fprintf(stdout, "run %d directory already there\n", i);
 
   modelStruct M = initializeRandomModel(X, allCons, run.seeds);
 
@@ -74,6 +74,7 @@ void performRun(threadStruct &task, int i) {
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
 
-  launchScripts(D, allCons.basepath, task.fastafile, prog);
+  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);
+  writeCompletion(D, {i, current, task.identity}, publishRun);
 }
