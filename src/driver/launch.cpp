@@ -82,6 +82,14 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   launchScript(python, dir + "/exportRunData.py", {D, fasta, dir}, prog);
 }
 
+void launchBestSolutionScripts(const std::string &D, const std::string &dir,
+                               const std::string &fasta) {
+  const char *python = pythonInterpreter();
+  launchScript(python, dir + "/exportRunData.py", {D, fasta, dir}, nullptr);
+  launchScript(python, dir + "/summariseRun.py", {fasta, D + "/info.txt", D + "/pssm.txt", D},
+               nullptr);
+}
+
 const char *pythonInterpreter() {
   static const char *const name = executableOnPath("python3") ? "python3" : "python";
   return name;

@@ -8,8 +8,10 @@
 #include <pthread.h>
 
 #include "common/fatal.h"
+#include "driver/launch.h"
 #include "driver/run_worker.h"
 #include "model/model.h"
+#include "report/motif_table.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -74,6 +76,9 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   const std::string to = prefix + "/bestSolution";
   if (std::rename(from.c_str(), to.c_str()) != 0)
     fatalMessage(stderr, "%s cannot be renamed to %s.\n", from.c_str(), to.c_str());
+  // The exports and the page read the motif table, so they are made again.
+  writeMotifTable(to, X, allCons, NullSearch{});
+  launchBestSolutionScripts(to, allCons.basepath, fastafile);
   std::fprintf(stdout, "\nDone; exitting.\nOutput is in %s/bestSolution\n", prefix.c_str());
   return 0;
 }

@@ -39,15 +39,17 @@ golden_options() {
 
 # Runs a golden fixture in $work/$1 with relative paths only, so that every
 # file (launch lines included) is the same wherever the test runs. The
-# search path holds no interpreter: the launches fail silently.
+# search path holds no interpreter: the launches fail silently. The known
+# motifs are a small fixture collection alone, whatever this machine has.
 run_golden() {
   local name=$1 dir=$work/$1
   mkdir -p "$dir/empty"
   make_progdir "$dir/bin"
   cp "$fixtures/$name/input.fa" "$dir/input.fa"
+  cp "$fixtures/known_motifs.jaspar" "$dir/known.jaspar"
   # shellcheck disable=SC2046
-  (cd "$dir" && PATH=$dir/empty ./bin/cisprog -f input.fa -o out $(golden_options "$name") \
-    >stdout.txt 2>stderr.txt)
+  (cd "$dir" && PATH=$dir/empty CISPROG_MOTIF_DB=known.jaspar CISPROG_JASPAR_DIR=empty \
+    ./bin/cisprog -f input.fa -o out $(golden_options "$name") >stdout.txt 2>stderr.txt)
   echo $? >"$dir/status.txt"
 }
 
@@ -182,6 +184,12 @@ expected_launches() {
     printf 'interpreter %s\nscript exportRunData.py\narg %s\narg %s\narg %s\n' \
       "$py" "$D" "$input" "$prog"
   done
+  # The best solution's exports and page again, after its motif table.
+  D=$out/bestSolution
+  printf 'interpreter %s\nscript exportRunData.py\narg %s\narg %s\narg %s\n' \
+    "$py" "$D" "$input" "$prog"
+  printf 'interpreter %s\nscript summariseRun.py\narg %s\narg %s\narg %s\narg %s\n' \
+    "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
 }
 
 launches() {
