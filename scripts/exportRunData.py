@@ -24,8 +24,8 @@ Writes into the run directory RUNDIR:
   motifs.transfac  count matrices in TRANSFAC form
   sites.bed        one line per site: sequence name (first word of its header),
                    0-based start, end, motif, score 0-1000, strand
-  run.json         settings, motifs with their counts, programs with their
-                   members, and every site
+  run.json         the cisprog version, settings, motifs with their counts,
+                   programs with their members, and every site
 
 FASTA is the run's input file; PROGDIR, the directory of the cisprog program,
 is recorded in run.json. Motifs are named motif_N after their number in the
@@ -98,10 +98,7 @@ def json_text(doc):
 def build(args):
     run_dir = args.rundir
     info_path = os.path.join(run_dir, "info.txt")
-    pssm = runfiles.read_pssm(os.path.join(run_dir, "pssm.txt"))
-    rows = runfiles.read_info(info_path, pssm)
-    records = runfiles.read_fasta(args.fasta)
-    runfiles.check_against_input(rows, records, info_path, args.fasta)
+    pssm, rows, records = runfiles.read_run(args.fasta, info_path, os.path.join(run_dir, "pssm.txt"))
     settings_file = runfiles.settings_path(run_dir)
     settings = runfiles.read_settings_near(run_dir)
     both = settings.get("both_strands")
@@ -169,6 +166,7 @@ def build(args):
             "counts": {letter: m.counts[b] for b, letter in enumerate("ACGT")}})
 
     doc = {
+        "version": runfiles.cisprog_version(),
         "run": pssm.run,
         "run_directory": os.path.normpath(run_dir),
         "input_file": args.fasta,

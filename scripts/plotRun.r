@@ -1,3 +1,4 @@
+#!/usr/bin/env Rscript
 # Plots of one cisprog run with base R, as PNG and PDF in RUNDIR/plots/: the
 # posterior trace, the program-by-motif presence heat map, and where each
 # motif's sites lie along the sequences. The run's files are read by runfiles.py.

@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """Readers for the files of a cisprog run directory, shared by every
 post-processing script: the input FASTA, settings.txt, pssm.txt, info.txt,
 posteriors.txt and the site files. Standard library only, so that every script
@@ -57,6 +58,17 @@ def read_lines(path):
 def display_text(raw):
     """Header bytes (held one character per byte) as readable text."""
     return raw.encode("latin-1").decode("utf-8", errors="replace")
+
+
+def cisprog_version():
+    """The version of the cisprog build these scripts belong to, from the
+    version.txt the build writes beside them; None beside no build."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.txt")
+    try:
+        with open(path) as fh:
+            return fh.read().strip() or None
+    except OSError:
+        return None
 
 
 # --- input FASTA --------------------------------------------------------------
@@ -441,6 +453,16 @@ def check_against_input(rows, records, info_path, fasta_path):
             if site is not None and site.end > len(rec):
                 raise RunFileError("a site of motif %d ends at %d, beyond sequence %d of %s"
                                    % (site.motif, site.end, row.index, fasta_path))
+
+
+def read_run(fasta_path, info_path, pssm_path):
+    """pssm.txt, info.txt and the input, checked against one another:
+    (Pssm, [SequenceRow], [Record])."""
+    pssm = read_pssm(pssm_path)
+    rows = read_info(info_path, pssm)
+    records = read_fasta(fasta_path)
+    check_against_input(rows, records, info_path, fasta_path)
+    return pssm, rows, records
 
 
 def site_text(record, site):

@@ -112,10 +112,7 @@ def site_cell(site, text):
 
 
 def build(args):
-    pssm = runfiles.read_pssm(args.pssm)
-    rows = runfiles.read_info(args.info, pssm)
-    records = runfiles.read_fasta(args.fasta)
-    runfiles.check_against_input(rows, records, args.info, args.fasta)
+    pssm, rows, records = runfiles.read_run(args.fasta, args.info, args.pssm)
     if len(rows) != pssm.num_sequences:
         raise runfiles.RunFileError("%s reports %d sequences but %s lists %d"
                                     % (args.pssm, pssm.num_sequences, args.info, len(rows)))

@@ -18,6 +18,14 @@ if(CISPROG_SCRIPT_PYTHON)
       TIMEOUT 240
       ENVIRONMENT "PATH=${_script_python_dir}:/usr/bin:/bin:$ENV{PATH};PYTHONDONTWRITEBYTECODE=1;MPLBACKEND=Agg")
   endforeach()
+  # The install into a temporary prefix, and the installed program with its scripts.
+  add_test(NAME install
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/install_test.sh ${CMAKE_COMMAND}
+                   ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures ${PROJECT_VERSION})
+  set_tests_properties(install PROPERTIES
+    SKIP_RETURN_CODE 77
+    TIMEOUT 300
+    ENVIRONMENT "PATH=${_script_python_dir}:/usr/bin:/bin:$ENV{PATH};PYTHONDONTWRITEBYTECODE=1;MPLBACKEND=Agg")
 else()
   message(STATUS "No python3 found: the script checks are not registered")
 endif()

@@ -3,6 +3,7 @@
 // 3 - c, that of 4 is 4.
 #pragma once
 
+// The code of every character that is not a base.
 inline constexpr unsigned char kCodeN = 4;
 
 // The code of an input character.

@@ -22,5 +22,6 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.seed = kDefaultSeed;
   allCons.threads = kDefaultThreads;
   allCons.entropy = 0;
+  allCons.exact = 0;
   allCons.zprob = kDefaultZprob;
 }

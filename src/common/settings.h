@@ -48,6 +48,7 @@ struct structForAllConstants {
   std::string basepath;  // the program directory, where the scripts live
   int entropy;         // 1: remove low-information motifs (-e)
   double zprob;        // initial probability of a motif in a sequence (-z)
+  int exact;           // 1: models are scored by the exact collapsed score (--exact)
 };
 
 // Stores the defaults in every field except basepath.

@@ -75,19 +75,20 @@ void launchScript(const char *interpreter, const std::string &script,
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog) {
   const char *python = pythonInterpreter();
-  launchScript(python, dir + "/drawSiteLogos.py", {D, D}, prog);
-  launchScript(python, dir + "/summariseRun.py", {fasta, D + "/info.txt", D + "/pssm.txt", D},
-               prog);
-  launchScript("Rscript", dir + "/plotRun.r", {D}, prog);
-  launchScript(python, dir + "/exportRunData.py", {D, fasta, dir}, prog);
+  // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
+  launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
+  launchScript(python, dir + "/summariseRun.py",
+               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
+  launchScript("Rscript", dir + "/plotRun.r", {"--", D}, prog);
+  launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
 }
 
 void launchBestSolutionScripts(const std::string &D, const std::string &dir,
                                const std::string &fasta) {
   const char *python = pythonInterpreter();
-  launchScript(python, dir + "/exportRunData.py", {D, fasta, dir}, nullptr);
-  launchScript(python, dir + "/summariseRun.py", {fasta, D + "/info.txt", D + "/pssm.txt", D},
-               nullptr);
+  launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, nullptr);
+  launchScript(python, dir + "/summariseRun.py",
+               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, nullptr);
 }
 
 const char *pythonInterpreter() {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
@@ -38,11 +39,13 @@ void setIfAllowed(int &field, int n, bool allowed, const char *what) {
 enum longOption : int {
   kOptionHelp = 256,
   kOptionVersion,
+  kOptionExact,
 };
 
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptionHelp},
     {"version", no_argument, nullptr, kOptionVersion},
+    {"exact", no_argument, nullptr, kOptionExact},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -163,6 +166,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionHelp:
         printFullUsageTo(stdout, self);
         endProcess(0);
+      case kOptionExact:
+        allCons.exact = 1;
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -221,6 +227,11 @@ void initialChecks(structForAllConstants &allCons) {
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
+  // The exact score integrates over Dirichlet priors, which need positive
+  // pseudocounts.
+  if (allCons.exact == 1 && !(allCons.pseudo > 0 && allCons.pseudoGamma > 0 &&
+                              allCons.pseudoP > 0 && allCons.pseudoA > 0))
+    fatalMessage(stderr, "--exact needs positive pseudocounts (-p, -g, -Y, -N)\n");
 }
 
 void printSettings(std::FILE *fp, const std::string &filename,
@@ -259,16 +270,26 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will remove motifs with low information content\n");
   else
     std::fprintf(fp, "Will NOT remove motifs with low information content\n");
+  // Written only with --exact, so that settings.txt of the specified score
+  // stays as it was.
+  if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
 }
 
-std::string programDirectory(const char *argv0) {
-  std::string path = argv0 != nullptr ? argv0 : "";
-  std::string::size_type slash = path.rfind('/');
-  if (slash != std::string::npos) return path.substr(0, slash);
-  // Found through the search path: the scripts lie beside the executable.
+std::string programDirectoryOf(const std::string &exe) {
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  char *installed = realpath((dir + "/" + CISPROG_SCRIPT_DIR_FROM_BIN).c_str(), nullptr);
+  if (installed == nullptr) return dir;
+  std::string scripts = installed;
+  std::free(installed);
+  struct stat st;
+  return stat(scripts.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? scripts : dir;
+}
+
+std::string programDirectory() {
+  // /proc/self/exe names the executable itself, never a link to it.
   std::string exe(PATH_MAX, '\0');
   ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
   if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return "";
   exe.resize(static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
+  return programDirectoryOf(exe);
 }

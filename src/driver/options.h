@@ -31,6 +31,11 @@ void initialChecks(structForAllConstants &allCons);
 void printSettings(std::FILE *fp, const std::string &filename,
                    const structForAllConstants &allCons);
 
-// The program directory for the invocation path argv0: its part before the
-// last "/", or the directory of the running executable when it has none.
-std::string programDirectory(const char *argv0);
+// The program directory, where the scripts live, for the executable at the
+// real path exe: the installed script directory relative to it when that
+// exists, else the executable's own directory (the build tree).
+std::string programDirectoryOf(const std::string &exe);
+
+// programDirectoryOf the running executable, whatever path or link it was
+// called by; empty when that cannot be read.
+std::string programDirectory();

@@ -14,7 +14,7 @@
 #include "model/model.h"
 #include "report/report.h"
 #include "report/site_files.h"
-#include "sampler/posterior.h"
+#include "sampler/exact_score.h"
 #include "sampler/workspace.h"
 
 void globalBestRecord::offer(double posterior, int run) {
@@ -57,7 +57,8 @@ void performRun(threadStruct &task, int i) {
   printv(cleanedUp, pssm, allCons);
   printAllMotifs(cleanedUp, pssm, allCons);
   printAllConsensus(cleanedUp, pssm, allCons);
-  double current = fullPosterior(X, cleanedUp, allCons);
+  run.exact.prepare(X, allCons);
+  double current = scoreModel(X, cleanedUp, allCons, run.exact);
   std::fprintf(pssm, "\nFull posterior for run %d is %lf\n", i, current);
 
   // A task best that is not a number would otherwise shut out every later

@@ -13,9 +13,8 @@
 
 FASTA startUp(int argc, char **argv, structForAllConstants &allCons, std::string &fastafile,
               std::string &prefix) {
-  const char *self = argc > 0 ? argv[0] : nullptr;
   setAllConst(allCons);
-  allCons.basepath = programDirectory(self);
+  allCons.basepath = programDirectory();
   // Printed before any option is looked at, so also ahead of a usage text.
   std::printf("path is %s\n", allCons.basepath.c_str());
 

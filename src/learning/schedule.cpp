@@ -11,7 +11,7 @@
 #include "model/init.h"
 #include "report/report.h"
 #include "sampler/clubbing.h"
-#include "sampler/posterior.h"
+#include "sampler/exact_score.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
 #include "sampler/width_moves.h"
@@ -38,7 +38,7 @@ struct Schedule {
 
   double posteriorOf(const modelStruct &model) const {
     run.stats.posteriorEvaluations++;
-    return fullPosterior(X, model, allCons);
+    return scoreModel(X, model, allCons, run.exact);
   }
 
   double score() const { return posteriorOf(eModel); }
@@ -247,6 +247,7 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   const auto start = std::chrono::steady_clock::now();
   run.stats = LearnStats();
   run.reserve(X, eModel);
+  run.exact.prepare(X, allCons);
   modelStruct best = makeACopyOfModel(eModel);
   modelStruct best1 = makeACopyOfModel(eModel);
   Schedule s{X, eModel, best, fp1, fp2, allCons, run, allCons.verbose > 0 && fp2 != nullptr};

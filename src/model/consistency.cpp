@@ -141,24 +141,18 @@ void checkPrograms(const modelStruct &eModel, const structForAllConstants &allCo
       ok = 0;
     }
   }
+  // The absence and presence counts of one program and motif, checked alike.
+  auto checkPresence = [&](const char *name, int p, int k, double recounted, double recorded) {
+    if (!differs(recounted, recorded)) return;
+    std::printf(
+        "%d %d %s are not consistent. Is and Zs say it should be %lf, but is recorded as %lf.\n",
+        p, k, name, recounted, recorded);
+    ok = 0;
+  };
   for (int p = 0; p < r; p++) {
     for (int k = 0; k < m; k++) {
-      double recordedA = eModel.VAcounts[p][k] - allCons.pseudoA;
-      if (differs(absent[p][k], recordedA)) {
-        std::printf(
-            "%d %d VAcounts are not consistent. Is and Zs say it should be %lf, but is "
-            "recorded as %lf.\n",
-            p, k, absent[p][k], recordedA);
-        ok = 0;
-      }
-      double recordedP = eModel.VPcounts[p][k] - allCons.pseudoP;
-      if (differs(present[p][k], recordedP)) {
-        std::printf(
-            "%d %d VPcounts are not consistent. Is and Zs say it should be %lf, but is "
-            "recorded as %lf.\n",
-            p, k, present[p][k], recordedP);
-        ok = 0;
-      }
+      checkPresence("VAcounts", p, k, absent[p][k], eModel.VAcounts[p][k] - allCons.pseudoA);
+      checkPresence("VPcounts", p, k, present[p][k], eModel.VPcounts[p][k] - allCons.pseudoP);
     }
   }
 }

@@ -8,12 +8,15 @@
 
 struct structForAllConstants;
 
+// One motif: its width and column counts.
 struct countStruct {
   int w = 0;                 // current width
   Matrix<double> counts;     // 4 x maxW: pseudo + sites with base b in column j
   double total = 0;          // 4*pseudo + number of sites
 };
 
+// The whole state of one run: sites, programs and every count the score
+// needs, kept current by the moves.
 struct modelStruct {
   int numOfSequences = 0;
   int numOfRegProgs = 0;
@@ -68,20 +71,33 @@ void clearSite(modelStruct &eModel, int seq, int mot);
 // width initw; the 2^m check of the null model included.
 modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCons);
 
+// A model with no site and every sequence in program 0, every count at its
+// pseudocount.
 modelStruct initializeNullModel(const FASTA &X, const structForAllConstants &allCons);
+// Recount from the sites: every motif's counts, total and partZ
+// (computeCounts), one motif's (computeCountsMotif), partZ alone from the
+// stored counts (computePartZ), the presence counts from z and I
+// (computeVAVP).
 void computeCounts(const FASTA &X, modelStruct &eModel, const structForAllConstants &allCons);
 void computeCountsMotif(const FASTA &X, modelStruct &eModel, int mot,
                         const structForAllConstants &allCons);
 void computePartZ(modelStruct &eModel, int mot, const structForAllConstants &allCons);
 void computeVAVP(modelStruct &eModel, const structForAllConstants &allCons);
+// Adds (removes) the site at z[seq][mot] to (from) the motif's counts, total
+// and partZ; z, zDenom, totDenom, totMotifs and presence are the caller's.
 void addMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
                     const structForAllConstants &allCons);
 void removeMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
                        const structForAllConstants &allCons);
 
+// A new model equal to `from`.
 modelStruct makeACopyOfModel(const modelStruct &from);
 // Overwrites `to` (same dimensions) with `from` without allocating.
 void justCopyModel(const modelStruct &from, modelStruct &to);
+// Copy one part of `from` into `to` (same dimensions) without allocating:
+// the motifs' widths, counts and partZ (copyCounts); the sites, their
+// backgrounds, totMotifs and the presence counts (copyz); the programs and
+// their sizes (copyI). totDenom is justCopyModel's.
 void copyCounts(const modelStruct &from, modelStruct &to);
 void copyz(const modelStruct &from, modelStruct &to);
 void copyI(const modelStruct &from, modelStruct &to);

@@ -8,12 +8,19 @@
 
 struct structForAllConstants;
 
+// The model summary: sizes, widths, and per program its size and motif rates.
 void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons);
+// The count matrix of one motif, rows A, C, G, T.
 void printMotif(const countStruct &motif, std::FILE *fp, const structForAllConstants &allCons);
+// The count matrices of all motifs with sites.
 void printAllMotifs(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons);
+// The motif's consensus, and that of its reverse complement, without a line end.
 void printConsensus(const countStruct &motif, std::FILE *fp);
 void printRevConsensus(const countStruct &motif, std::FILE *fp);
+// One consensus line (both strands) for every motif with sites.
 void printAllConsensus(const modelStruct &eModel, std::FILE *fp,
                        const structForAllConstants &allCons);
+// The body of info.txt: per sequence its number, header, program and the
+// start (with "-" for the reverse strand) or NA of every motif.
 void printinfo(const FASTA &X, const modelStruct &eModel, std::FILE *fp,
                const structForAllConstants &allCons);

@@ -5,6 +5,8 @@
 
 struct structForAllConstants;
 
+// The model's full log posterior, from its summary terms alone: -totDenom,
+// the partZ of every motif and the program and presence terms.
 double fullPosterior(const FASTA &X, const modelStruct &eModel,
                      const structForAllConstants &allCons);
 

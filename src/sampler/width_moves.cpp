@@ -21,6 +21,7 @@
 #include "common/random.h"
 #include "common/settings.h"
 #include "model/placement.h"
+#include "sampler/exact_score.h"
 #include "sequence/background.h"
 
 namespace {
@@ -48,6 +49,30 @@ void allowedRange(const modelStruct &eModel, int w, End end, int &start, int &st
   }
 }
 
+// Visits every present site of motif mot in increasing order of sequence as
+// visit(i, extendable, newPos, edgePos): whether the site can grow at this
+// end, the position an extension adds and the site's edge position.
+template <typename Visit>
+void surveyEnd(const FASTA &X, modelStruct &eModel, int mot, End end, Visit &&visit) {
+  countStruct &motif = eModel.motifs[mot];
+  const int w = motif.w;
+  // The right end tests the grown window at its own start for every site.
+  if (end == End::right) motif.w = w + 1;
+  for (int i = 0; i < eModel.numOfSequences; i++) {
+    const int zi = eModel.z[i][mot];
+    if (zi < 0) continue;
+    if (end == End::left) {
+      eModel.z[i][mot] = zi - 1;
+      const bool extendable = pieceContainsNorOverlaps(X, eModel, i, mot) == 0;
+      eModel.z[i][mot] = zi;
+      visit(i, extendable, zi - 1, zi);
+    } else {
+      visit(i, pieceContainsNorOverlaps(X, eModel, i, mot) == 0, zi + w, zi + w - 1);
+    }
+  }
+  motif.w = w;
+}
+
 // The three log weights of one end. withPseudo: whether the new column's
 // counts carry the pseudocount.
 void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons,
@@ -66,24 +91,7 @@ void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAll
   }
   weights[kKeep] -= motif.total * lnCheck(motif.total);
 
-  // The right end tests the grown window at its own start for every site.
-  if (end == End::right) motif.w = w + 1;
-  for (int i = 0; i < eModel.numOfSequences; i++) {
-    const int zi = eModel.z[i][mot];
-    if (zi < 0) continue;
-    bool extendable;
-    int newPos, edgePos;
-    if (end == End::left) {
-      eModel.z[i][mot] = zi - 1;
-      extendable = pieceContainsNorOverlaps(X, eModel, i, mot) == 0;
-      eModel.z[i][mot] = zi;
-      newPos = zi - 1;
-      edgePos = zi;
-    } else {
-      extendable = pieceContainsNorOverlaps(X, eModel, i, mot) == 0;
-      newPos = zi + w;
-      edgePos = zi + w - 1;
-    }
+  surveyEnd(X, eModel, mot, end, [&](int i, bool extendable, int newPos, int edgePos) {
     if (!extendable) {
       const int p = eModel.I[i];
       const double A = eModel.VAcounts[p][mot];
@@ -97,8 +105,7 @@ void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAll
       backNew += lnCheck(tableOfBackground(X, i, newPos, 1));
     }
     backC += lnCheck(tableOfBackground(X, i, edgePos, 1));
-  }
-  motif.w = w;
+  });
 
   weights[kKeep] -= backC;
   weights[ext] += weights[kKeep];
@@ -110,6 +117,88 @@ void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAll
   weights[ext] -= totalt * lnCheck(totalt);
   weights[ext] -= backNew;
   weights[shrinkIndex(end)] = 0;
+}
+
+// The exact score's part for columns 0 .. w-1 of a motif whose counts hold
+// `total` in every column.
+double columnsTerm(const countStruct &motif, int w, double total,
+                   const structForAllConstants &allCons) {
+  double sum = 0;
+  for (int j = 0; j < w; j++) {
+    const double c[4] = {motif.counts[0][j], motif.counts[1][j], motif.counts[2][j],
+                         motif.counts[3][j]};
+    sum += exactColumnTerm(c, total, allCons);
+  }
+  return sum;
+}
+
+// The three weights under --exact: the change of the exact score each option
+// makes (keep 0). Shrinking drops the edge column and its background from
+// every site. Extending adds the new column over the sites that can grow,
+// with their new background; every other site leaves the motif with all it
+// brought: its bases in every column, its window's background, its 1 / L'
+// and its presence in its program.
+void exactLogWeights(const FASTA &X, modelStruct &eModel, int mot,
+                     const structForAllConstants &allCons, End end, double weights[3]) {
+  countStruct &motif = eModel.motifs[mot];
+  const int w = motif.w;
+  const int edgeColumn = end == End::left ? 0 : w - 1;
+  double backC = 0, backNew = 0, leaving = 0;
+  double counts[4] = {0, 0, 0, 0};
+  int gone = 0;
+  const double edge[4] = {motif.counts[0][edgeColumn], motif.counts[1][edgeColumn],
+                          motif.counts[2][edgeColumn], motif.counts[3][edgeColumn]};
+
+  // A site that cannot grow is taken out of the motif's counts and its
+  // program's presence count while the others are surveyed, and put back
+  // below. Every such count holds the site, so it is at least 1 and the
+  // subtraction and the addition of 1 are exact: the model comes back bit
+  // for bit.
+  auto takeOut = [&](int i, double step) {
+    const int zi = eModel.z[i][mot];
+    for (int j = 0; j < w; j++) motif.counts[X.seq[i][zi + j]][j] += step;
+    eModel.VPcounts[eModel.I[i]][mot] += step;
+  };
+  surveyEnd(X, eModel, mot, end, [&](int i, bool extendable, int newPos, int edgePos) {
+    backC += lnCheck(tableOfBackground(X, i, edgePos, 1));
+    if (extendable) {
+      counts[X.seq[i][newPos]] += 1;
+      backNew += lnCheck(tableOfBackground(X, i, newPos, 1));
+      return;
+    }
+    // Presence: (A, P) becomes (A + 1, P - 1), A read from the program's
+    // size since only P is lowered as its sites leave.
+    const int p = eModel.I[i];
+    const double P = eModel.VPcounts[p][mot];
+    const double A = (eModel.gammaCounts[p] - allCons.pseudoGamma) + allCons.pseudoA +
+                     allCons.pseudoP - P;
+    leaving += std::log(A) - std::log(P - 1);
+    leaving += lnCheck(eModel.zDenom[i][mot]) + std::log(lPrime(X, i));
+    takeOut(i, -1);
+    gone++;
+  });
+
+  const double total = motif.total;
+  double change;
+  const double left = total - gone;
+  const double column[4] = {counts[0] + allCons.pseudo, counts[1] + allCons.pseudo,
+                            counts[2] + allCons.pseudo, counts[3] + allCons.pseudo};
+  if (gone == 0) {
+    change = exactColumnTerm(column, total, allCons);
+  } else {
+    // The counts hold only the sites that stay; a motif left without any
+    // gives nothing.
+    const bool kept = left - 4 * allCons.pseudo > 0.5;
+    const double after =
+        kept ? columnsTerm(motif, w, left, allCons) + exactColumnTerm(column, left, allCons) : 0;
+    surveyEnd(X, eModel, mot, end, [&](int i, bool extendable, int, int) {
+      if (!extendable) takeOut(i, +1);
+    });
+    change = after - columnsTerm(motif, w, total, allCons);
+  }
+  weights[extendIndex(end)] = change - backNew + leaving;
+  weights[kKeep] = 0;
+  weights[shrinkIndex(end)] = backC - exactColumnTerm(edge, total, allCons);
 }
 
 // Replaces the stored background of sequence i's site by that of its
@@ -172,7 +261,10 @@ int sampleEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllCo
   if (isEmptyMotif(motif, allCons)) return 0;
   if (allCons.minsites > motifSites(motif, allCons)) return 0;
   double weights[3];
-  logWeights(X, eModel, mot, allCons, end, true, weights);
+  if (allCons.exact == 1)
+    exactLogWeights(X, eModel, mot, allCons, end, weights);
+  else
+    logWeights(X, eModel, mot, allCons, end, true, weights);
   int start, stop;
   allowedRange(eModel, motif.w, end, start, stop);
   normalizeWeights(weights + start, stop - start);
@@ -189,7 +281,10 @@ int trimEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllCons
   const countStruct &motif = eModel.motifs[mot];
   if (isEmptyMotif(motif, allCons)) return 0;
   double weights[3];
-  logWeights(X, eModel, mot, allCons, end, withPseudo, weights);
+  if (allCons.exact == 1)
+    exactLogWeights(X, eModel, mot, allCons, end, weights);
+  else
+    logWeights(X, eModel, mot, allCons, end, withPseudo, weights);
   int start, stop;
   allowedRange(eModel, motif.w, end, start, stop);
   // Strictly larger wins, so ties go to the lower index.

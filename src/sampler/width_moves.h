@@ -6,10 +6,14 @@
 
 struct structForAllConstants;
 
+// Draws extend, keep or shrink of motif mot's first (last) column in
+// proportion to their weights; sites that cannot grow leave the motif.
+// Returns 1 when the width changed.
 int sampleLeftEnd(const FASTA &X, modelStruct &eModel, int mot,
                   const structForAllConstants &allCons, seedWord &seeds);
 int sampleRightEnd(const FASTA &X, modelStruct &eModel, int mot,
                    const structForAllConstants &allCons, seedWord &seeds);
+// The same, taking the option of largest weight.
 int trimLeftEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons);
 int trimRightEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons);
 // Turns n log weights into positive weights; returns their sum.

@@ -10,6 +10,7 @@
 
 #include "common/random.h"
 #include "model/model.h"
+#include "sampler/exact_score.h"
 
 // What the learning schedule did, for benchmarks and tests.
 struct LearnStats {
@@ -28,6 +29,7 @@ struct runWorkspace {
   std::vector<int> overlaps;           // motifs evicted by a drawn site
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
+  exactTables exact;                   // the exact score's tables, with --exact
   LearnStats stats;
 
   runWorkspace() = default;

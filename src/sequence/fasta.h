@@ -8,7 +8,7 @@
 
 struct structForAllConstants;
 
-
+// The input sequences as codes, with what the site moves read per position.
 struct FASTA {
   int num = 0;                    // number of records
   std::vector<int> length;        // stored length (2L + 1 with both strands)

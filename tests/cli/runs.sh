@@ -22,11 +22,12 @@ fail() {
   exit 1
 }
 
-# A program directory of our own: the executable (linked) and nothing else,
-# unless a case adds stub scripts.
+# A program directory of our own: a copy of the executable and nothing
+# else, unless a case adds stub scripts. (A link would lead the program to
+# the scripts beside the real executable.)
 make_progdir() {
   mkdir -p "$1"
-  ln -s "$cisprog" "$1/cisprog"
+  cp "$cisprog" "$1/cisprog"
 }
 
 # Options of each golden fixture; both use -v 2 so every trace is compared.
@@ -34,13 +35,16 @@ golden_options() {
   case $1 in
     golden_both) echo "-t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
     golden_forward) echo "-R -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 3 -s 8" ;;
+    golden_exact) echo "--exact -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
   esac
 }
 
-# Runs a golden fixture in $work/$1 with relative paths only, so that every
-# file (launch lines included) is the same wherever the test runs. The
-# search path holds no interpreter: the launches fail silently. The known
-# motifs are a small fixture collection alone, whatever this machine has.
+# Runs a golden fixture in $work/$1 with relative paths, so that every file
+# is the same wherever the test runs; the program directory, which is always
+# a full path, is written PROGDIR in the standard output and the launch
+# lines. The search path holds no interpreter: the launches fail silently.
+# The known motifs are a small fixture collection alone, whatever this
+# machine has.
 run_golden() {
   local name=$1 dir=$work/$1
   mkdir -p "$dir/empty"
@@ -51,6 +55,7 @@ run_golden() {
   (cd "$dir" && PATH=$dir/empty CISPROG_MOTIF_DB=known.jaspar CISPROG_JASPAR_DIR=empty \
     ./bin/cisprog -f input.fa -o out $(golden_options "$name") >stdout.txt 2>stderr.txt)
   echo $? >"$dir/status.txt"
+  sed -i "s|$(readlink -f "$dir/bin")|PROGDIR|g" "$dir/stdout.txt" "$dir"/out/*/progress.txt
 }
 
 check_golden() {
@@ -69,7 +74,7 @@ check_golden() {
 }
 
 regenerate() {
-  for name in golden_both golden_forward; do
+  for name in golden_both golden_forward golden_exact; do
     run_golden "$name"
     local dir=$work/$name expected=$fixtures/$name/expected
     [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
@@ -177,18 +182,18 @@ expected_launches() {
   local py=$1 prog=$2 out=$3 input=$4 run D
   for run in $(seq 0 $(($5 - 1))); do
     D=$out/run$run
-    printf 'interpreter %s\nscript drawSiteLogos.py\narg %s\narg %s\n' "$py" "$D" "$D"
-    printf 'interpreter %s\nscript summariseRun.py\narg %s\narg %s\narg %s\narg %s\n' \
+    printf 'interpreter %s\nscript drawSiteLogos.py\narg --\narg %s\narg %s\n' "$py" "$D" "$D"
+    printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
       "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
-    printf 'interpreter Rscript\nscript plotRun.r\narg %s\n' "$D"
-    printf 'interpreter %s\nscript exportRunData.py\narg %s\narg %s\narg %s\n' \
+    printf 'interpreter Rscript\nscript plotRun.r\narg --\narg %s\n' "$D"
+    printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
       "$py" "$D" "$input" "$prog"
   done
   # The best solution's exports and page again, after its motif table.
   D=$out/bestSolution
-  printf 'interpreter %s\nscript exportRunData.py\narg %s\narg %s\narg %s\n' \
+  printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
     "$py" "$D" "$input" "$prog"
-  printf 'interpreter %s\nscript summariseRun.py\narg %s\narg %s\narg %s\narg %s\n' \
+  printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
     "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
 }
 
@@ -207,11 +212,14 @@ launches() {
   diff "$work/want3" "$work/log3" || fail "launches with python3 differ"
   # The progress file names the interpreter used, the script and the arguments.
   local D=$work/out3//run1
-  grep -qxF "python3 $prog/summariseRun.py $input $D/info.txt $D/pssm.txt $D" \
+  grep -qxF "python3 $prog/summariseRun.py -- $input $D/info.txt $D/pssm.txt $D" \
     "$work"/out3/*/progress.txt || fail "no launch line for summariseRun.py in the progress file"
 
-  # Without python3 on the search path, python is used.
-  LAUNCH_LOG=$work/log2 PATH=$work/bin2 "$prog/cisprog" -f "$input" -o "$work/out2" -t 1 $opts \
+  # Without python3 on the search path, python is used. Called through a
+  # link elsewhere, the program still runs the scripts beside itself.
+  mkdir "$work/link"
+  ln -s "$prog/cisprog" "$work/link/cisprog"
+  LAUNCH_LOG=$work/log2 PATH=$work/bin2 "$work/link/cisprog" -f "$input" -o "$work/out2" -t 1 $opts \
     >/dev/null || fail "exit status $? with python only"
   expected_launches python "$prog" "$work/out2/" "$input" 1 >"$work/want2"
   diff "$work/want2" "$work/log2" || fail "launches with python differ"
@@ -243,7 +251,7 @@ worker_failure() {
   local input=$fixtures/golden_both/input.fa prog=$work/prog
   make_progdir "$prog"
   make_stubs "$prog" "$work/bin" python3 Rscript
-  printf '%s\n' 'case $1 in *run0) : >"$1/../run1" ;; esac' >"$prog/exportRunData.py"
+  printf '%s\n' 'case $2 in *run0) : >"$2/../run1" ;; esac' >"$prog/exportRunData.py"
   LAUNCH_LOG=$work/log PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/out" -t 4 -n 2 \
     -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 >"$work/stdout.txt" 2>"$work/stderr.txt"
   local status=$?
@@ -275,7 +283,7 @@ best_solution_stops() {
   # A non-empty bestSolution left by a script: the rename fails.
   make_progdir "$prog"
   make_stubs "$prog" "$work/bin" python3 Rscript
-  printf '%s\n' '/bin/mkdir -p "$1/../bestSolution/taken"' >"$prog/exportRunData.py"
+  printf '%s\n' '/bin/mkdir -p "$2/../bestSolution/taken"' >"$prog/exportRunData.py"
   LAUNCH_LOG=$work/log PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/out" $opts \
     >"$work/stdout.txt" 2>"$work/stderr.txt"
   status=$?
@@ -320,7 +328,7 @@ recovery() {
 }
 
 case $case_name in
-  golden_both | golden_forward) check_golden "$case_name" ;;
+  golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
   regenerate) regenerate ;;
   reproducible | launches | worker_failure | best_solution_stops | write_error | recovery)
     $case_name ;;

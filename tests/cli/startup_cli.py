@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 EXE = os.path.abspath(sys.argv[1])
-BIN = os.path.dirname(EXE)
+BIN = os.path.dirname(os.path.realpath(EXE))
 ONLY = set(sys.argv[2:])
 
 
@@ -64,7 +64,7 @@ def full_usage(a):
 DEFAULTS = dict(fasta="stop.fa", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
-                improve=500, threads=2, seed=1, entropy=0)
+                improve=500, threads=2, seed=1, entropy=0, exact=0)
 
 
 def settings(**changes):
@@ -102,6 +102,8 @@ def settings(**changes):
         "Will remove motifs with low information content" if s["entropy"] == 1
         else "Will NOT remove motifs with low information content",
     ]
+    if s["exact"] == 1:
+        lines.append("Will score models by the exact collapsed posterior")
     return "".join(line + "\n" for line in lines)
 
 
@@ -179,6 +181,11 @@ stopped("free-values", ["-R", "-e", "-a", "-7", "-p", "0.5", "-g", "2", "-Y", "0
         rev=0, entropy=1, seed=-7, pseudo="0.500000", pseudoGamma="2.000000",
         pseudoP="0.250000", pseudoA="0.001000", minsites=5, minseqs=3, improve=50,
         zprob="0.000000")
+# The exact score: one more line in settings.txt, and its priors need
+# positive pseudocounts (checked before anything is created).
+stopped("exact-score", ["--exact"], exact=1)
+case("exact-needs-pseudocounts", ["--exact", "-Y", "0", "-f", "stop.fa", "-o", "out"], 1,
+     PATH_LINE, "--exact needs positive pseudocounts (-p, -g, -Y, -N)\n", NOTHING)
 
 # Files and directories.
 case("input-not-readable", ["-f", "missing.fa", "-o", "out"], 1, PATH_LINE,
@@ -212,10 +219,9 @@ case("reads-input", ["-f", "good.fa", "-o", "out", "-t", "1", "-n", "4", "-i", "
      "Found 1 non ACGT characters in good.fa\n",
      settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0), prefix_only=True)
 
-# The program directory follows the invocation path.
-case("found-on-search-path", [], 2, f"path is {os.path.realpath(BIN)}\n",
-     short_usage("cisprog"), NOTHING, argv0="cisprog")
-case("relative-invocation", [], 2, "path is .\n", short_usage("./cisprog"), NOTHING,
+# The program directory is the running executable's, however it was called.
+case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
+case("relative-invocation", [], 2, PATH_LINE, short_usage("./cisprog"), NOTHING,
      argv0="./cisprog", cwd=BIN)
 
 

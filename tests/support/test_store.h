@@ -1,8 +1,10 @@
-// Test support: settings with defaults and sequence stores built from text.
+// Test support: settings with defaults, sequence stores built from text,
+// temporary files and what a printer writes.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -68,6 +70,18 @@ inline std::string randomDNA(std::mt19937 &rng, int length, double nProbability 
     s.push_back(bases[rng() % 4]);
   }
   return s;
+}
+
+// Everything `print` writes to a stream, as a string.
+inline std::string captureStream(const std::function<void(std::FILE *)> &print) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  std::FILE *fp = open_memstream(&buffer, &size);
+  print(fp);
+  std::fclose(fp);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
 }
 
 }  // namespace testsupport

@@ -12,7 +12,7 @@
 #include "model/model.h"
 #include "report/report.h"
 #include "sampler/posterior.h"
-#include "site_models.h"
+#include "models.h"
 #include "test_store.h"
 
 using testsupport::Site;

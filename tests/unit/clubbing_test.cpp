@@ -6,6 +6,7 @@
 #include <random>
 
 #include "model/consistency.h"
+#include "models.h"
 #include "move_support.h"
 #include "sampler/clubbing.h"
 
@@ -37,11 +38,11 @@ struct sixPrograms {
 
 // Every clubbing move keeps a random model consistent.
 TEST(Clubbing, EveryMoveKeepsTheModelConsistent) {
-  for (testsupport::movesCase c : testsupport::propertyCases()) {
+  for (testsupport::RandomModelOptions c : testsupport::propertyCases()) {
     c.r = 6;
     c.zprob = 0.15;
     for (unsigned int seed = 1; seed <= 3; seed++) {
-      testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 15485863u);
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed * 15485863u);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 15485863u));
       runWorkspace run(seed);
       std::mt19937 pick(seed);
@@ -114,7 +115,7 @@ TEST(Clubbing, DrawsAmongEmptyProgramsUniformly) {
 // the moves is not one, a program that has just received a sequence stays
 // one.
 TEST(Clubbing, CandidatesAreFixedAtTheStart) {
-  auto allCons = testsupport::movesSettings(3, 2, 3);
+  auto allCons = testsupport::smallSettings(3, 2, 1, 2, 3, 200);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   // Program 0 holds only motif-less sequences, program 1 is empty.
   modelStruct start = modelFromStarts(X, allCons, {{-1, -1}, {-1, -1}, {0, -1}, {-1, 1}}, {0, 0, 2, 2});
@@ -131,7 +132,7 @@ TEST(Clubbing, CandidatesAreFixedAtTheStart) {
 // motif-less sequence (the drawing moves still return 1). A program within
 // 1e-5 of its pseudocount counts as empty.
 TEST(Clubbing, NothingToMoveAndNearlyEmptyPrograms) {
-  auto allCons = testsupport::movesSettings(2, 1, 3);
+  auto allCons = testsupport::smallSettings(2, 1, 1, 2, 3, 200);
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC", "ACGTAC"}, allCons);
   struct row {
     const char *name;

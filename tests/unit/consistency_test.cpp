@@ -11,8 +11,7 @@
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/placement.h"
-#include "model_builders.h"
-#include "random_models.h"
+#include "models.h"
 
 namespace {
 

@@ -11,8 +11,7 @@
 
 #include "common/random.h"
 #include "model/init.h"
-#include "model_builders.h"
-#include "random_models.h"
+#include "models.h"
 
 namespace {
 

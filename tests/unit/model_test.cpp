@@ -6,7 +6,7 @@
 
 #include "common/mathx.h"
 #include "model/model.h"
-#include "model_builders.h"
+#include "models.h"
 #include "test_store.h"
 
 namespace {

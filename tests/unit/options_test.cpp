@@ -2,22 +2,36 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/options.h"
 #include "test_store.h"
 
-TEST(ProgramDirectory, CutAtLastSlashElseRunningExecutable) {
-  EXPECT_EQ(programDirectory("./bin/prog"), "./bin");
-  EXPECT_EQ(programDirectory("/prog"), "");
-  EXPECT_EQ(programDirectory("a//b"), "a/");
+TEST(ProgramDirectory, InstalledScriptDirectoryElseBesideTheExecutable) {
+  char root[] = "/tmp/cisprog_progdir_XXXXXX";
+  ASSERT_NE(mkdtemp(root), nullptr);
+  const std::string r = root;
+  for (const char *dir : {"/bin", "/libexec", "/libexec/cisprog", "/tree", "/tree/build"})
+    ASSERT_EQ(mkdir((r + dir).c_str(), 0777), 0);
+  // Installed: bin/ beside libexec/cisprog, shown without the "..".
+  EXPECT_EQ(programDirectoryOf(r + "/bin/cisprog"), r + "/libexec/cisprog");
+  // A build tree: the scripts lie beside the executable.
+  EXPECT_EQ(programDirectoryOf(r + "/tree/build/cisprog"), r + "/tree/build");
+  // A plain file where the script directory would be is no install.
+  ASSERT_EQ(rmdir((r + "/libexec/cisprog").c_str()), 0);
+  std::fclose(std::fopen((r + "/libexec/cisprog").c_str(), "w"));
+  EXPECT_EQ(programDirectoryOf(r + "/bin/cisprog"), r + "/bin");
+  std::filesystem::remove_all(r);
+
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   std::string self(exe, static_cast<size_t>(n));
-  EXPECT_EQ(programDirectory("prog"), self.substr(0, self.rfind('/')));
-  EXPECT_EQ(programDirectory(nullptr), self.substr(0, self.rfind('/')));
+  EXPECT_EQ(programDirectory(), programDirectoryOf(self));
 }
 
 TEST(InitialChecks, ThreadsAndStartingWidth) {

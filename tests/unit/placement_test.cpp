@@ -5,7 +5,7 @@
 
 #include "model/model.h"
 #include "model/placement.h"
-#include "model_builders.h"
+#include "models.h"
 #include "test_store.h"
 
 namespace {

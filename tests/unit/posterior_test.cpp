@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/model.h"
-#include "model_builders.h"
+#include "models.h"
 #include "sampler/posterior.h"
 #include "test_store.h"
 

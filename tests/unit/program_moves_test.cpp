@@ -6,6 +6,7 @@
 #include <random>
 
 #include "model/consistency.h"
+#include "models.h"
 #include "move_support.h"
 #include "sampler/program_moves.h"
 
@@ -56,11 +57,11 @@ std::vector<double> programFrequencies(const FASTA &X, modelStruct &m, int seq, 
 
 // Every program move keeps the model consistent and changes only programs.
 TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
-  for (testsupport::movesCase c : testsupport::propertyCases()) {
+  for (testsupport::RandomModelOptions c : testsupport::propertyCases()) {
     c.r = 5;
     c.zprob = 0.5;
     for (unsigned int seed = 1; seed <= 3; seed++) {
-      testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 104729);
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed * 104729);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 104729));
       runWorkspace run(seed);
       std::mt19937 pick(seed);
@@ -94,12 +95,12 @@ TEST(ProgramMoves, EveryMoveKeepsTheModelConsistent) {
 // sampleI and sampleIlimitedProgs draw from the stated weights; the
 // restricted move never leaves its first regProgs programs.
 TEST(ProgramMoves, SampleIDrawsFromTheStatedDistribution) {
-  testsupport::movesCase c;
+  testsupport::RandomModelOptions c = testsupport::movesOptions();
   c.r = 4;
   c.m = 3;
   c.zprob = 0.5;
-  c.sequences = 16;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 12);
+  c.numOfSequences = 16;
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 12);
   const int draws = 20000;
   struct row {
     int seq, regProgs;
@@ -124,9 +125,9 @@ TEST(ProgramMoves, SampleIDrawsFromTheStatedDistribution) {
 // With one program the sequence always returns to it and the counts end as
 // they began.
 TEST(ProgramMoves, OneProgramChangesNothing) {
-  testsupport::movesCase c;
+  testsupport::RandomModelOptions c = testsupport::movesOptions();
   c.r = 1;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 3);
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 3);
   modelStruct start = makeACopyOfModel(s.model);
   runWorkspace run(5);
   for (int seq = 0; seq < s.model.numOfSequences; seq++)
@@ -175,10 +176,10 @@ TEST(ProgramMoves, UnderflowingWeightsStillDrawCorrectly) {
 // pickBestI against a direct search by the stated log weights (the
 // sequence left in its program), ties to the lowest program.
 TEST(ProgramMoves, PickBestIFindsTheBestProgram) {
-  testsupport::movesCase c;
+  testsupport::RandomModelOptions c = testsupport::movesOptions();
   c.r = 5;
   c.zprob = 0.5;
-  testsupport::randomSetup s = testsupport::randomMovesSetup(c, 21);
+  testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 21);
   modelStruct &m = s.model;
   for (int round = 0; round < 3; round++)
     for (int seq = 0; seq < m.numOfSequences; seq++) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/model.h"
-#include "model_builders.h"
+#include "models.h"
 #include "report/report.h"
 #include "test_store.h"
 

@@ -10,7 +10,7 @@
 
 #include "common/outfile.h"
 #include "model/model.h"
-#include "model_builders.h"
+#include "models.h"
 #include "report/site_files.h"
 #include "test_store.h"
 

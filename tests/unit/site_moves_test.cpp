@@ -11,6 +11,7 @@
 #include "common/random.h"
 #include "model/consistency.h"
 #include "model/placement.h"
+#include "models.h"
 #include "move_support.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
@@ -96,9 +97,9 @@ int plainSiteDraw(const FASTA &X, const modelStruct &start, int mot, int seq, do
 // Every move keeps the model consistent, sites apart, the return value
 // honest, and touches other motifs only by evicting them.
 TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
     for (unsigned int seed = 1; seed <= 4; seed++) {
-      testsupport::randomSetup s = testsupport::randomMovesSetup(c, seed * 7919);
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(c, seed * 7919);
       SCOPED_TRACE(c.name + ", seed " + std::to_string(seed * 7919));
       ASSERT_EQ(checkConsistency(s.X, s.model, s.allCons), 1);
       modelStruct before = makeACopyOfModel(s.model);
@@ -132,7 +133,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
 // The slots are drawn with the stated probabilities: positions on both
 // strands (windows over other sites included), the no-site slot, temp.
 TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
-  auto allCons = testsupport::movesSettings(2, 2, 3, 2, 10);
+  auto allCons = testsupport::smallSettings(2, 2, 1, 2, 3, 10);
   FASTA X = testsupport::storeFromSequences(
       {"ACGTTAGNCA", "ACGAAT", "TCGAGG", "ACCATGT", "GGCATTA"}, allCons);
   // Sequence 0 (stored 21 long): motif 0 on the reverse strand, motif 1
@@ -162,8 +163,8 @@ TEST(SiteMoves, SamplezDrawsFromTheStatedDistribution) {
 // raw-count weights picks from the same seed word, and uses the generator as
 // often: runs stay reproducible across the rescaling of the weights.
 TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 4242);
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 4242);
     SCOPED_TRACE(c.name);
     runWorkspace run(17);
     std::mt19937 pick(5);
@@ -185,8 +186,8 @@ TEST(SiteMoves, SamplezMatchesThePlainDrawDrawForDraw) {
 // The plain weights and the logarithmic ones agree on random models at
 // every width, and both match the stated formula.
 TEST(SiteMoves, PlainAndLogWeightsAgree) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 31);
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 31);
     SCOPED_TRACE(c.name);
     const modelStruct &m = s.model;
     for (int seq = 0; seq < m.numOfSequences; seq++)
@@ -213,7 +214,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
   const int sites = 2000, width = 200, length = 230;
   for (int rev : {0, 1}) {
     SCOPED_TRACE(rev ? "both strands" : "one strand");
-    auto allCons = testsupport::movesSettings(2, 1, width, 2, width);
+    auto allCons = testsupport::smallSettings(2, 1, 1, 2, width, width);
     allCons.rev = rev;
     allCons.backorder = 0;
     std::mt19937 rng(2024 + rev);
@@ -290,7 +291,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
 // A site drawn over other sites evicts them, on the same strand and through
 // the mirror, and every evicted motif's counts follow.
 TEST(SiteMoves, DrawnSiteEvictsWhatItMeets) {
-  auto allCons = testsupport::movesSettings(1, 3, 3, 1, 10);
+  auto allCons = testsupport::smallSettings(1, 3, 1, 1, 3, 10);
   allCons.pseudoA = 0;  // no-site weight 0: the draw must place a site
   // Sequence 0 stored: NNACGTNNNN, separator, NNNNACGTNN (position p
   // mirrors 20 - p); motif 0 (width 3) can only start at 2, 3, 15 or 16.
@@ -393,7 +394,7 @@ TEST(SiteMoves, SamplezCornerCases) {
 // A sequence without a single base (one strand): L' is 1 and nothing is
 // placed.
 TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
-  auto allCons = testsupport::movesSettings(1, 1, 3);
+  auto allCons = testsupport::smallSettings(1, 1, 1, 2, 3, 200);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"NNNNN", "ACGTAC"}, allCons);
   ASSERT_EQ(X.nonRepLength[0], 0);
@@ -407,8 +408,8 @@ TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
 // pickBestz against a brute-force search by the stated weights, on random
 // models: the site's own counts kept, only free windows.
 TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
-  for (const testsupport::movesCase &c : testsupport::propertyCases()) {
-    testsupport::randomSetup s = testsupport::randomMovesSetup(c, 77);
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
     SCOPED_TRACE(c.name);
     modelStruct &m = s.model;
     for (int round = 0; round < 3; round++)
@@ -446,13 +447,8 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
 // Exact ties, built from dyadic numbers: the no-site weight beats positions
 // of equal weight, and a lower position beats a higher one.
 TEST(SiteMoves, PickBestzTieRules) {
-  auto allCons = testsupport::defaultSettings();
-  allCons.rev = 0;
+  auto allCons = testsupport::smallSettings(1, 1, 0, 1, 1, 200);
   allCons.backorder = 0;  // every base of ACGTACGT weighs exactly 1/4
-  allCons.r = 1;
-  allCons.m = 1;
-  allCons.initw = 1;
-  allCons.minw = 1;
   allCons.pseudo = 0.25;
   allCons.pseudoP = 1;
   // Three other sequences hold the site A: counts A 3.25, T 4, and
@@ -475,7 +471,7 @@ TEST(SiteMoves, PickBestzTieRules) {
 // pickBestz removes a site nothing beats, moves one, never lands on another
 // site or mirror, and leaves a site at the best position alone.
 TEST(SiteMoves, PickBestzMovesAndRemoves) {
-  auto allCons = testsupport::movesSettings(1, 2, 4, 2, 10);
+  auto allCons = testsupport::smallSettings(1, 2, 1, 2, 4, 10);
   // Four sequences carry motif 0 as GATC (its own reverse complement);
   // sequence 0 holds GATC at 6, but with motif 1 on its mirror no free
   // window beats no site.
@@ -514,7 +510,7 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
 // there) the no-site weight VA / (VP / L') is unbounded and no window beats
 // it, also a window whose tiny background sends the pick into logarithms.
 TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
-  auto allCons = testsupport::movesSettings(2, 1, 4, 2, 10);
+  auto allCons = testsupport::smallSettings(2, 1, 1, 2, 4, 10);
   allCons.rev = 0;
   allCons.pseudoP = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTACGT", "ACGTAA", "ACGTCC"}, allCons);
@@ -535,7 +531,7 @@ TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
 // is the sum once sequence 0's own site is out (the whole sum when it has
 // none).
 TEST(SiteMoves, TotDenomWarnings) {
-  auto allCons = testsupport::movesSettings(1, 1, 4);
+  auto allCons = testsupport::smallSettings(1, 1, 1, 2, 4, 200);
   allCons.rev = 0;
   FASTA X = testsupport::storeFromSequences({"TTTTTTGATCTTTTTT", "GATCAA", "AGATCA"}, allCons);
   struct row {
@@ -576,7 +572,7 @@ TEST(SiteMoves, TotDenomWarnings) {
 // A total weight of 0 (pseudo 0, motif without sites) ends the process with
 // the two messages and status 1.
 TEST(SiteMovesDeathTest, ZeroSumStops) {
-  auto allCons = testsupport::movesSettings(1, 1, 3);
+  auto allCons = testsupport::smallSettings(1, 1, 1, 2, 3, 200);
   allCons.pseudo = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC"}, allCons);
   modelStruct model = modelFromStarts(X, allCons, {{1}, {-1}}, {0, 0});

@@ -14,7 +14,7 @@
 #include "model/model.h"
 #include "sampler/posterior.h"
 #include "sampler/width_moves.h"
-#include "site_models.h"
+#include "models.h"
 #include "test_store.h"
 
 using testsupport::Site;
@@ -302,7 +302,7 @@ TEST(WidthMoves, ExtensionDropsSitesThatCannotGrow) {
     }
     FASTA X = testsupport::storeFromSequences(seqs, a);
     modelStruct m = testsupport::modelWithSites(X, a, sites);
-    ASSERT_TRUE(testsupport::allSitesPlaced(X, m));
+    ASSERT_EQ(testsupport::sitesApartViolation(X, m), "");
     const modelStruct before = makeACopyOfModel(m);
     ASSERT_EQ(atRight ? trimRightEnd(X, m, 0, a) : trimLeftEnd(X, m, 0, a), 1);
     EXPECT_EQ(m.motifs[0].w, 4);
@@ -443,7 +443,7 @@ TEST(WidthMoves, EveryMoveKeepsTheModelConsistent) {
         ASSERT_EQ(m.z[i][mot], starts[i] - (leftEnd ? change : 0)) << where << " sequence " << i;
       }
       ASSERT_EQ(checkConsistency(c.X, m, c.allCons), 1) << where;
-      ASSERT_TRUE(testsupport::allSitesPlaced(c.X, m)) << where;
+      ASSERT_EQ(testsupport::sitesApartViolation(c.X, m), "") << where;
       ASSERT_TRUE(m.I == I && m.gammaCounts == gamma) << where;
       ASSERT_TRUE(std::isfinite(fullPosterior(c.X, m, c.allCons))) << where;
       made[move]++;
