@@ -4,8 +4,10 @@
 #include "common/fatal.h"
 #include "driver/runs.h"
 #include "driver/startup.h"
+#include "driver/streams.h"
 
 int main(int argc, char **argv) {
+  guardStandardStreams();
   installOutOfMemoryHandler();
   structForAllConstants allCons;
   std::string fastafile;

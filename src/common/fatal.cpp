@@ -1,6 +1,7 @@
 // Fatal stops and the out-of-memory handler.
 #include "common/fatal.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <new>
@@ -30,10 +31,17 @@ void printError(const char *str) {
 }
 
 void fatalMessage(std::FILE *stream, const char *format, ...) {
+  // Formatted once into a fixed buffer: the stop may come from a failed
+  // allocation's neighbourhood, and both streams get the same text.
+  char text[2048];
   std::va_list args;
   va_start(args, format);
-  std::vfprintf(stream, format, args);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(n, sizeof text - 1);
+  if (stream != stderr) std::fwrite(text, 1, length, stream);
+  std::fwrite(text, 1, length, stderr);
+  if (length == 0 || text[length - 1] != '\n') std::fputc('\n', stderr);
   endProcess(kExitFailure);
 }
 

@@ -17,7 +17,10 @@ inline constexpr int kExitUsage = 2;
 // Writes "%s  \n" then "Exiting...  \n" to stderr and exits 1.
 [[noreturn]] void printError(const char *str);
 
-// Writes a printf-style message to `stream` and exits 1.
+// Writes a printf-style message to `stream` and exits 1. Whatever the stream,
+// the error stream ends up with the message and a line end: a message meant
+// for the standard output (the sampler's dead ends) is written there as it
+// always was and again on the error stream, so no failure is silent there.
 [[noreturn]] void fatalMessage(std::FILE *stream, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -192,6 +192,5 @@ int checkConsistency(const FASTA &X, const modelStruct &eModel,
 void checkConsistencyAndPrint(const FASTA &X, const modelStruct &eModel,
                               const char *errorString, const structForAllConstants &allCons) {
   if (checkConsistency(X, eModel, allCons) == 1) return;
-  std::fprintf(stderr, "%s ", errorString);
-  endProcess(kExitFailure);
+  fatalMessage(stderr, "%s ", errorString);
 }

@@ -70,8 +70,7 @@ double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos, c
   double value = tableOfBackground(X, seq, pos, eModel.motifs[mot].w);
   if (value == 0) {
     std::fprintf(stderr, "Something went wrong in computing the background score\n");
-    std::fprintf(stdout, "seq %d, pos %d,  back %f", seq, pos, value);
-    endProcess(kExitFailure);
+    fatalMessage(stdout, "seq %d, pos %d,  back %f", seq, pos, value);
   }
   return value;
 }

@@ -24,8 +24,7 @@ namespace {
 constexpr double kTinyWeight = 0x1p-900;
 
 [[noreturn]] void weightBecameZero() {
-  std::printf("I weight becoming 0\n");
-  endProcess(kExitFailure);
+  fatalMessage(stdout, "I weight becoming 0\n");
 }
 
 double plainWeight(modelStruct &eModel, int seq, int p) {

@@ -237,9 +237,10 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   double *weights = run.siteWeights.data();
   const double sum = siteWeights(X, eModel, mot, seq, probY, probN, weights, run);
   if (sum == 0) {
-    std::printf("DEBUG.... sum is 0:sampling function; probN is %lf", weights[n]);
-    std::printf("eModel -> VAcounts[eModel -> I[seq]][mot] is %lf", eModel.VAcounts[j][mot]);
-    endProcess(kExitFailure);
+    fatalMessage(stdout,
+                 "DEBUG.... sum is 0:sampling function; probN is %lf"
+                 "eModel -> VAcounts[eModel -> I[seq]][mot] is %lf",
+                 weights[n], eModel.VAcounts[j][mot]);
   }
   // The running sums end at 1 within rounding, far inside the draw's grid,
   // so the search lands in 0 .. n; the clamp only guards that.

@@ -294,14 +294,14 @@ best_solution_stops() {
   true
 }
 
-# A full disk (a file-size limit, with the signal ignored so that writes
-# fail) is a fatal stop, never a truncated report behind a success.
+# A full disk (here a file-size limit, whose signal the program does not
+# die of) is a fatal stop, never a truncated report behind a success.
 write_error() {
   mkdir -p "$work/empty"
   cp "$fixtures/golden_both/input.fa" "$work/input.fa"
   # settings.txt (about 1 KiB with a short input name) fits under 2 KiB; the
   # posterior trace of 60 iterations does not.
-  (cd "$work" && PATH=$work/empty "$BASH" -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' sh \
+  (cd "$work" && PATH=$work/empty "$BASH" -c 'ulimit -f 2; exec "$@"' sh \
     "$cisprog" -f input.fa -o out -t 1 -i 60 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 \
     >/dev/null 2>"$work/stderr.txt")
   local status=$?
@@ -310,6 +310,32 @@ write_error() {
     fail "no message: $(cat "$work/stderr.txt")"
   [ -e "$work/out/bestSolution" ] && fail "bestSolution made after a write error"
   true
+}
+
+# Standard output lost, to a reader that stopped reading or to a closed
+# descriptor: the progress lines go, the results are those of a plain run.
+lost_output() {
+  local input=$fixtures/golden_both/input.fa
+  local opts="-t 2 -n 2 -i 20 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 -a 3"
+  mkdir -p "$work/empty" "$work/plain" "$work/head" "$work/closed"
+  (cd "$work/plain" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts >stdout.txt) ||
+    fail "plain run: exit status $?"
+  local statuses
+  statuses=$(cd "$work/head" &&
+    PATH=$work/empty "$cisprog" -f "$input" -o out $opts | head -1 >first.txt
+    echo "${PIPESTATUS[*]}")
+  [ "$statuses" = "0 0" ] || fail "| head -1: exit statuses $statuses, expected 0 0"
+  cmp -s "$work/head/first.txt" <(head -1 "$work/plain/stdout.txt") ||
+    fail "| head -1 did not get the first line"
+  (cd "$work/closed" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts >&-) ||
+    fail "closed standard output: exit status $?"
+  local how
+  for how in head closed; do
+    diff -r "$work/plain/out" "$work/$how/out" >"$work/diff.txt" || {
+      head -20 "$work/diff.txt" >&2
+      fail "$how: output directory differs from the plain run's"
+    }
+  done
 }
 
 # The sampler as a whole: a planted data set is recovered, motifs and programs.
@@ -330,7 +356,8 @@ recovery() {
 case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
   regenerate) regenerate ;;
-  reproducible | launches | worker_failure | best_solution_stops | write_error | recovery)
+  reproducible | launches | worker_failure | best_solution_stops | write_error | lost_output | \
+    recovery)
     $case_name ;;
   *) fail "unknown case $case_name" ;;
 esac

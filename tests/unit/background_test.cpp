@@ -167,15 +167,11 @@ TEST(WindowTable, ScoreAcrossSeparatorStops) {
   model.motifs[0].w = 3;
   EXPECT_GT(scorePieceByTable(model, 0, 0, 3, X), 0);  // ends just before the separator
   EXPECT_EQ(tableOfBackground(X, 0, -1, 3), 0);         // starts before the sequence
-  // Standard output joins the error stream in the dying child, so the
-  // position line (no line end of its own) is checked after the message.
-  EXPECT_EXIT(
-      {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        scorePieceByTable(model, 0, 0, 4, X);
-      },
-      testing::ExitedWithCode(1),
-      "^Something went wrong in computing the background score\nseq 0, pos 4,  back 0\\.000000$");
+  // The position line, without a line end of its own on the standard
+  // output, ends in one on the error stream.
+  EXPECT_EXIT(scorePieceByTable(model, 0, 0, 4, X), testing::ExitedWithCode(1),
+              "^Something went wrong in computing the background score\n"
+              "seq 0, pos 4,  back 0\\.000000\n$");
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(Corruptions, CheckAndPrint) {
   checkConsistencyAndPrint(X, model, "quitting at cleanedup", allCons);  // returns
   model.gammaCounts[0] += 1;
   EXPECT_EXIT(checkConsistencyAndPrint(X, model, "quitting at cleanedup", allCons),
-              ::testing::ExitedWithCode(1), "^quitting at cleanedup $");
+              ::testing::ExitedWithCode(1), "^quitting at cleanedup \n$");
 }
 
 }  // namespace

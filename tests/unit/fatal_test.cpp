@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "common/fatal.h"
 
@@ -21,6 +26,26 @@ TEST(Fatal, MessagesAndStatus) {
               "^out/  directory cannot be created\\.\n$");
   EXPECT_EXIT(printError("no way on"), testing::ExitedWithCode(1),
               "^no way on  \nExiting\\.\\.\\.  \n$");
+}
+
+// A stop whose message belongs on the standard output keeps it there byte
+// for byte and says it again, with a line end, on the error stream; a stop
+// on the error stream alone gains the line end it lacked.
+TEST(Fatal, EveryStopEndsOnTheErrorStream) {
+  const std::string path = testing::TempDir() + "fatal_stdout.txt";
+  EXPECT_EXIT(
+      {
+        if (std::freopen(path.c_str(), "w", stdout) == nullptr) std::_Exit(3);
+        fatalMessage(stdout, "sum of weights in motif width is %d", 0);
+      },
+      testing::ExitedWithCode(1), "^sum of weights in motif width is 0\n$");
+  std::ifstream copy(path);
+  std::string text((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "sum of weights in motif width is 0");
+  EXPECT_EXIT(fatalMessage(stderr, "%s ", "quitting at cleanedup"), testing::ExitedWithCode(1),
+              "^quitting at cleanedup \n$");
+  EXPECT_EXIT(fatalMessage(stderr, "Thread %d cannot be started.\n", 2),
+              testing::ExitedWithCode(1), "^Thread 2 cannot be started\\.\n$");
 }
 
 TEST(Fatal, HookTurnsStopIntoException) {

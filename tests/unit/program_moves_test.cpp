@@ -277,10 +277,5 @@ TEST(ProgramMovesDeathTest, ZeroWeightStops) {
   m.VAcounts[1][0] = 0.1;
   m.VPcounts[1][0] = 0.1;
   runWorkspace run(1);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        sampleI(X, m, 0, run);
-      },
-      testing::ExitedWithCode(1), "I weight becoming 0\n");
+  EXPECT_EXIT(sampleI(X, m, 0, run), testing::ExitedWithCode(1), "^I weight becoming 0\n$");
 }

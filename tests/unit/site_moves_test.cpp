@@ -570,19 +570,14 @@ TEST(SiteMoves, TotDenomWarnings) {
 }
 
 // A total weight of 0 (pseudo 0, motif without sites) ends the process with
-// the two messages and status 1.
+// the two messages, on the error stream too, and status 1.
 TEST(SiteMovesDeathTest, ZeroSumStops) {
   auto allCons = testsupport::smallSettings(1, 1, 1, 2, 3, 200);
   allCons.pseudo = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTAC", "ACGTAC"}, allCons);
   modelStruct model = modelFromStarts(X, allCons, {{1}, {-1}}, {0, 0});
   runWorkspace run(1);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        samplezAO(X, model, 0, 0, 1.0, allCons, run);
-      },
-      testing::ExitedWithCode(1),
-      "DEBUG.... sum is 0:sampling function; probN is 0.000000eModel -> "
-      "VAcounts\\[eModel -> I\\[seq\\]\\]\\[mot\\] is 1.100000");
+  EXPECT_EXIT(samplezAO(X, model, 0, 0, 1.0, allCons, run), testing::ExitedWithCode(1),
+              "^DEBUG.... sum is 0:sampling function; probN is 0.000000eModel -> "
+              "VAcounts\\[eModel -> I\\[seq\\]\\]\\[mot\\] is 1.100000\n$");
 }
