@@ -61,7 +61,8 @@ TEST(KnownMotifs, UserCollectionComesFirstAndMatchesOnEitherStrand) {
     col[std::string("ACGT").find(c)] = 20;
     core.push_back(col);
   }
-  KnownMatch match = bestKnownMatch(core, {dbs[0]});
+  const std::vector<MotifCollection> user{dbs[0]};
+  KnownMatch match = bestKnownMatch(core, user);
   ASSERT_NE(match.motif, nullptr);
   EXPECT_EQ(match.motif->name, "K1 gata");
   EXPECT_NEAR(match.alignment.correlation, 1.0, 1e-9);
