@@ -1,9 +1,17 @@
 // Checked report files.
 #include "common/outfile.h"
 
+#include <mutex>
+
 #include "common/fatal.h"
 
+std::shared_mutex &outputTreeLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
 std::FILE *openForWrite(const std::string &path) {
+  std::shared_lock<std::shared_mutex> creating(outputTreeLock());
   // Close-on-exec: the post-processing children must not hold other runs'
   // report files open.
   std::FILE *fp = std::fopen(path.c_str(), "we");

@@ -14,8 +14,3 @@ const char *pythonInterpreter();
 // Their results and failures are ignored: nothing of the run depends on them.
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog);
-
-// Runs the exports and the summary page again on the best solution D, after
-// its motif table was written: both read it.
-void launchBestSolutionScripts(const std::string &D, const std::string &dir,
-                               const std::string &fasta);

@@ -2,6 +2,7 @@
 // and the settings report.
 #include "driver/options.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <getopt.h>
@@ -39,21 +40,43 @@ void setIfAllowed(int &field, int n, bool allowed, const char *what) {
 enum longOption : int {
   kOptionHelp = 256,
   kOptionVersion,
+  kOptionRuns,
+  kOptionMerge,
+  kOptionResume,
+  kOptionNoScripts,
+  kOptionPostprocess,
   kOptionExact,
 };
 
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptionHelp},
     {"version", no_argument, nullptr, kOptionVersion},
+    {"runs", required_argument, nullptr, kOptionRuns},
+    {"merge", no_argument, nullptr, kOptionMerge},
+    {"resume", no_argument, nullptr, kOptionResume},
+    {"no-scripts", no_argument, nullptr, kOptionNoScripts},
+    {"postprocess", required_argument, nullptr, kOptionPostprocess},
     {"exact", no_argument, nullptr, kOptionExact},
     {nullptr, 0, nullptr, 0},
 };
 
+// FIRST-LAST, two whole non-negative numbers.
+bool readRunRange(const char *text, int &first, int &last) {
+  int consumed = 0;
+  return std::sscanf(text, "%d-%d%n", &first, &last, &consumed) == 2 &&
+         text[consumed] == '\0' && std::isdigit(static_cast<unsigned char>(text[0])) &&
+         first >= 0 && first <= last;
+}
+
 }  // namespace
 
 void parseOpts(int argc, char **argv, std::string &f, std::string &o,
-               structForAllConstants &allCons) {
+               structForAllConstants &allCons, invocationPlan *plan) {
   const char *self = invocationName(argc > 0 ? argv[0] : nullptr);
+  invocationPlan unused;
+  invocationPlan &p = plan != nullptr ? *plan : unused;
+  p.command.assign(argv, argv + argc);
+  const char *range = nullptr;
   // Whether -f and -o were met at all: an empty -f argument is still a name
   // (one that cannot be opened).
   bool inputGiven = false;
@@ -172,13 +195,43 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
+      case kOptionRuns:
+        range = optarg;
+        p.rangeGiven = true;
+        break;
+      case kOptionMerge:
+        p.merge = true;
+        break;
+      case kOptionResume:
+        p.resume = true;
+        break;
+      case kOptionNoScripts:
+        p.scripts = false;
+        break;
+      case kOptionPostprocess:
+        p.postprocess = optarg;
+        break;
       default:
         // -M, -P, -x and -y take an argument but mean nothing; anything else
         // getopt has already complained about in its own words.
         printUsage(self);
     }
   }
+  if (p.merge) {
+    p.parts.assign(argv + optind, argv + argc);
+    if (!outputGiven || p.parts.empty()) printUsage(self);
+    return;
+  }
+  if (!p.postprocess.empty()) {
+    if (!inputGiven) printUsage(self);
+    return;
+  }
   if (!inputGiven || !outputGiven) printUsage(self);
+  // Checked once -t is known, wherever it stands.
+  if (range != nullptr && !readRunRange(range, p.firstRun, p.lastRun)) p.lastRun = -2;
+  if (range != nullptr && (p.lastRun < 0 || p.lastRun >= allCons.trials))
+    fatalMessage(stderr, "--runs %s is not a range FIRST-LAST of the runs 0 to %d.\n", range,
+                 allCons.trials - 1);
 }
 
 void printUsage(const char *a) {
@@ -221,6 +274,12 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -e (if low information sequence signatures to be removed; default is to keep all)\n");
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
+  std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
+  std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
+  std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
+  std::fprintf(e, "       --resume (finish an analysis in -o that was cut short, with the same options)\n");
+  std::fprintf(e, "       --no-scripts (launch no post-processing script after each run)\n");
+  std::fprintf(e, "       --postprocess DIR (only launch the post-processing scripts on run directory DIR, with -f)\n");
 }
 
 void initialChecks(structForAllConstants &allCons) {

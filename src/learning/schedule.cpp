@@ -38,7 +38,7 @@ struct Schedule {
 
   double posteriorOf(const modelStruct &model) const {
     run.stats.posteriorEvaluations++;
-    return scoreModel(X, model, allCons, run.exact);
+    return scoreModel(X, model, allCons, run.exact, run.posterior);
   }
 
   double score() const { return posteriorOf(eModel); }

@@ -117,13 +117,13 @@ std::string formatExpected(double log10p, int tested) {
 }
 
 void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllConstants &allCons,
-                     const NullSearch &search) {
+                     const NullSearch &search, int threads) {
   const std::vector<ReportedMotif> motifs = readReportedMotifs(dir + "/pssm.txt");
   const CodeSequences seqs = forwardSequences(X);
   std::vector<MotifRow> rows(motifs.size());
 
   const std::size_t workers =
-      std::max<std::size_t>(1, std::min<std::size_t>(allCons.threads, motifs.size()));
+      std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < workers; t++)
     pool.emplace_back(computeRows, std::cref(motifs), std::ref(rows), std::cref(seqs),

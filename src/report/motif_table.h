@@ -35,6 +35,7 @@ CodeSequences forwardSequences(const FASTA &X);
 std::string formatExpected(double log10p, int tested);
 
 // Writes dir/motifs.tsv and dir/known_motifs.txt (the collections searched,
-// one line each with its number of matrices) for the run directory dir.
+// one line each with its number of matrices) for the run directory dir, the
+// motifs' searches spread over `threads` threads.
 void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllConstants &allCons,
-                     const NullSearch &search);
+                     const NullSearch &search, int threads);

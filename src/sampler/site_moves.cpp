@@ -68,6 +68,76 @@ void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
     }
 }
 
+// Products over the columns of K neighbouring windows starting at codes c
+// (frequencies) or at background bk. Each window multiplies its even and odd
+// columns in two chains, in column order, and then the two, so its product
+// is the same to the last bit whether it is taken alone or beside its
+// neighbours; the neighbours' chains keep the multiplier busy. Every factor
+// is at most 1, so a partial product never falls below the whole and the
+// underflow bounds hold for the whole.
+template <int K>
+void frequencyProducts(const double *freq, const unsigned char *c, int w, double *out) {
+  double even[K], odd[K];
+  for (int l = 0; l < K; l++) even[l] = odd[l] = 1;
+  int j = 0;
+  for (; j + 1 < w; j += 2) {
+    const double *f = freq + 4 * j;
+    for (int l = 0; l < K; l++) {
+      even[l] *= f[c[j + l]];
+      odd[l] *= f[4 + c[j + 1 + l]];
+    }
+  }
+  if (j < w)
+    for (int l = 0; l < K; l++) even[l] *= freq[4 * j + c[j + l]];
+  for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
+}
+
+template <int K>
+void backgroundProducts(const double *bk, int w, double *out) {
+  double even[K], odd[K];
+  for (int l = 0; l < K; l++) even[l] = odd[l] = 1;
+  int j = 0;
+  for (; j + 1 < w; j += 2)
+    for (int l = 0; l < K; l++) {
+      even[l] *= bk[j + l];
+      odd[l] *= bk[j + 1 + l];
+    }
+  if (j < w)
+    for (int l = 0; l < K; l++) even[l] *= bk[j + l];
+  for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
+}
+
+// The background product of every usable window of width w in sequence seq
+// (unusable windows hold 0). The moves of one sequence weigh every motif
+// there, and motifs share few widths, so the products are kept per width
+// while the moves stay on that sequence.
+const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &run) {
+  const double *back = X.back[seq].data();
+  const int n = X.length[seq];
+  runWorkspace::windowProducts *slot = nullptr;
+  for (runWorkspace::windowProducts &kept : run.backgrounds) {
+    if (kept.back == back && kept.w == w && kept.length == n) return kept.products.data();
+    if (!slot && kept.back != back) slot = &kept;
+  }
+  if (!slot) {
+    slot = &run.backgrounds[run.nextBackground];
+    run.nextBackground = (run.nextBackground + 1) % static_cast<int>(run.backgrounds.size());
+  }
+  slot->back = back;
+  slot->w = w;
+  slot->length = n;
+  runWorkspace::grow(slot->products, static_cast<std::size_t>(n));
+  double *products = slot->products.data();
+  const int *noN = X.noN[seq].data();
+  const int windows = std::max(n - w + 1, 0);
+  int i = 0;
+  for (; i + 3 < windows; i += 4) backgroundProducts<4>(back + i, w, products + i);
+  for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+  for (i = 0; i < windows; i++)
+    if (noN[i] < w) products[i] = 0;
+  return products;
+}
+
 bool usableWindow(const FASTA &X, int seq, int pos, int w) {
   return pos + w <= X.length[seq] && X.noN[seq][pos] >= w;
 }
@@ -133,12 +203,12 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
   fillFrequencies(motif, freq, false);
   const unsigned char *codes = X.seq[seq].data();
   const int *noN = X.noN[seq].data();
-  const double *back = X.back[seq].data();
+  const double *back = windowBackgrounds(X, seq, w, run);
   double sum = 0, missing = 0;
   bool plainHolds = true;
-  // Weighs a usable window from its two products (frequencies over
-  // background).
-  auto weigh = [&](int i, double p, double b) {
+  // Weighs usable window i from its frequency product p.
+  auto weigh = [&](int i, double p) {
+    const double b = back[i];
     double weight = 0;
     // A tiny background product (0 included: the window table's own
     // product may still be positive) is settled by the log path.
@@ -151,63 +221,27 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
     weights[i] = weight;
     sum += weight;
   };
-  // Each window multiplies its even and odd columns in two chains, in
-  // column order, so its weight is the same to the last bit whether it is
-  // weighed alone or beside its neighbour; two usable neighbours are weighed
-  // together to keep the multiplier busy. Every factor is at most 1, so a
-  // partial product never falls below the whole and the underflow bound
-  // still holds.
   const int windows = std::max(n - w + 1, 0);
   int i = 0;
   while (i < windows) {
-    const unsigned char *c = codes + i;
-    const double *bk = back + i;
-    if (i + 1 < windows && noN[i] >= w && noN[i + 1] >= w) {
-      double p0 = 1, q0 = 1, b0 = 1, d0 = 1, p1 = 1, q1 = 1, b1 = 1, d1 = 1;
-      int j = 0;
-      for (; j + 1 < w; j += 2) {
-        const double *f = freq + 4 * j;
-        p0 *= f[c[j]];
-        q0 *= f[4 + c[j + 1]];
-        p1 *= f[c[j + 1]];
-        q1 *= f[4 + c[j + 2]];
-        b0 *= bk[j];
-        d0 *= bk[j + 1];
-        b1 *= bk[j + 1];
-        d1 *= bk[j + 2];
-      }
-      if (j < w) {
-        const double *f = freq + 4 * j;
-        p0 *= f[c[j]];
-        p1 *= f[c[j + 1]];
-        b0 *= bk[j];
-        b1 *= bk[j + 1];
-      }
-      weigh(i, p0 * q0, b0 * d0);
-      weigh(i + 1, p1 * q1, b1 * d1);
-      i += 2;
-      continue;
-    }
-    if (noN[i] >= w) {
-      double p = 1, q = 1, b = 1, d = 1;
-      int j = 0;
-      for (; j + 1 < w; j += 2) {
-        p *= freq[4 * j + c[j]];
-        q *= freq[4 * j + 4 + c[j + 1]];
-        b *= bk[j];
-        d *= bk[j + 1];
-      }
-      if (j < w) {
-        p *= freq[4 * j + c[j]];
-        b *= bk[j];
-      }
-      weigh(i, p * q, b * d);
+    if (i + 3 < windows && noN[i] >= w && noN[i + 1] >= w && noN[i + 2] >= w &&
+        noN[i + 3] >= w) {
+      double p[4];
+      frequencyProducts<4>(freq, codes + i, w, p);
+      for (int l = 0; l < 4; l++) weigh(i + l, p[l]);
+      i += 4;
     } else {
-      weights[i] = 0;
+      if (noN[i] >= w) {
+        double p;
+        frequencyProducts<1>(freq, codes + i, w, &p);
+        weigh(i, p);
+      } else {
+        weights[i] = 0;
+      }
+      i++;
     }
-    i++;
   }
-  for (; i < n; i++) weights[i] = 0;
+  for (i = windows; i < n; i++) weights[i] = 0;
   const double noSite = probN / probY;
   weights[n] = noSite;
   sum += noSite;

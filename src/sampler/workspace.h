@@ -11,6 +11,7 @@
 #include "common/random.h"
 #include "model/model.h"
 #include "sampler/exact_score.h"
+#include "sampler/posterior.h"
 
 // What the learning schedule did, for benchmarks and tests.
 struct LearnStats {
@@ -20,6 +21,7 @@ struct LearnStats {
   double totalSeconds = 0;        // wall time of the whole schedule
 };
 
+// Everything one run owns but its models; see the top of this file.
 struct runWorkspace {
   seedWord seeds;
   // Scratch of the moves, grown to the largest call seen and then reused, so
@@ -30,6 +32,16 @@ struct runWorkspace {
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
   exactTables exact;                   // the exact score's tables, with --exact
+  posteriorTerms posterior;            // the schedule's evaluations reuse these
+  // Window background products of the sequence the site moves are on, one
+  // entry per width (a workspace serves the moves on one store).
+  struct windowProducts {
+    const double *back = nullptr;  // the sequence's background array
+    int w = 0, length = 0;
+    std::vector<double> products;
+  };
+  std::vector<windowProducts> backgrounds = std::vector<windowProducts>(16);
+  int nextBackground = 0;
   LearnStats stats;
 
   runWorkspace() = default;
@@ -49,6 +61,7 @@ struct runWorkspace {
     int longest = 0;
     for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
     fitSites(longest, eModel.maxW, eModel.numOfMotifs);
+    for (windowProducts &kept : backgrounds) grow(kept.products, static_cast<std::size_t>(longest));
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
   }

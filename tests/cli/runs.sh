@@ -189,12 +189,6 @@ expected_launches() {
     printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
       "$py" "$D" "$input" "$prog"
   done
-  # The best solution's exports and page again, after its motif table.
-  D=$out/bestSolution
-  printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
-    "$py" "$D" "$input" "$prog"
-  printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
-    "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
 }
 
 launches() {

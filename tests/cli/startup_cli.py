@@ -58,7 +58,15 @@ def full_usage(a):
         "       -e (if low information sequence signatures to be removed; default is to keep all)\n"
         "       -R (if motifs should be searched for on a same strand; default: allow reverse "
         "complements)\n"
-        "       -b order of the Markov model for the background sequences (default: 2)\n")
+        "       -b order of the Markov model for the background sequences (default: 2)\n"
+        "\nTo spread the runs over several processes or machines:\n"
+        "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
+        "bestSolution)\n"
+        "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n"
+        "       --resume (finish an analysis in -o that was cut short, with the same options)\n"
+        "       --no-scripts (launch no post-processing script after each run)\n"
+        "       --postprocess DIR (only launch the post-processing scripts on run directory "
+        "DIR, with -f)\n")
 
 
 DEFAULTS = dict(fasta="stop.fa", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
