@@ -108,7 +108,9 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
     if (!byRun[run]) fatalMessage(stderr, "run %d is in none of the parts.\n", run);
 
   // Renames only: the parts must lie on the output directory's file system.
-  std::string parent = std::filesystem::path(prefix).parent_path().parent_path().string();
+  std::string out = prefix;
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  std::string parent = std::filesystem::path(out).parent_path().string();
   if (parent.empty()) parent = ".";
   struct stat there;
   if (stat(parent.c_str(), &there) != 0) fileError(parent.c_str(), "is not readable");

@@ -43,14 +43,17 @@ golden_options() {
 # is the same wherever the test runs; the program directory, which is always
 # a full path, is written PROGDIR in the standard output and the launch
 # lines. The search path holds no interpreter: the launches fail silently.
+# The known motifs are a small fixture collection alone, whatever this
+# machine has.
 run_golden() {
   local name=$1 dir=$work/$1
   mkdir -p "$dir/empty"
   make_progdir "$dir/bin"
   cp "$fixtures/$name/input.fa" "$dir/input.fa"
+  cp "$fixtures/known_motifs.jaspar" "$dir/known.jaspar"
   # shellcheck disable=SC2046
-  (cd "$dir" && PATH=$dir/empty ./bin/cisprog -f input.fa -o out $(golden_options "$name") \
-    >stdout.txt 2>stderr.txt)
+  (cd "$dir" && PATH=$dir/empty CISPROG_MOTIF_DB=known.jaspar CISPROG_JASPAR_DIR=empty \
+    ./bin/cisprog -f input.fa -o out $(golden_options "$name") >stdout.txt 2>stderr.txt)
   echo $? >"$dir/status.txt"
   sed -i "s|$(readlink -f "$dir/bin")|PROGDIR|g" "$dir/stdout.txt" "$dir"/out/*/progress.txt
 }
