@@ -5,13 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -63,8 +62,20 @@ void launchScript(const char *interpreter, const std::string &script,
   // The child shares our standard streams: let what we wrote come first.
   std::fflush(stdout);
   std::fflush(stderr);
-  pid_t pid;
-  if (posix_spawnp(&pid, interpreter, nullptr, nullptr, argv.data(), environ) != 0) return;
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    // Only async-signal-safe calls here. The child ends with its parent, and
+    // takes SIGINT and SIGTERM, which the parent's threads keep blocked.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvp(interpreter, argv.data());
+    _exit(127);
+  }
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
