@@ -12,6 +12,7 @@
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
+#include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
 #include "sampler/exact_score.h"
@@ -73,6 +74,8 @@ void performRun(threadStruct &task, int i) {
   closeChecked(pssm, pssmPath);
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
+  // On this worker's thread alone: the other workers use the rest.
+  writeMotifTable(D, X, allCons, NullSearch{}, 1);
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);

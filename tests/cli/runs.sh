@@ -43,14 +43,17 @@ golden_options() {
 # is the same wherever the test runs; the program directory, which is always
 # a full path, is written PROGDIR in the standard output and the launch
 # lines. The search path holds no interpreter: the launches fail silently.
+# The known motifs are a small fixture collection alone, whatever this
+# machine has.
 run_golden() {
   local name=$1 dir=$work/$1
   mkdir -p "$dir/empty"
   make_progdir "$dir/bin"
   cp "$fixtures/$name/input.fa" "$dir/input.fa"
+  cp "$fixtures/known_motifs.jaspar" "$dir/known.jaspar"
   # shellcheck disable=SC2046
-  (cd "$dir" && PATH=$dir/empty ./bin/cisprog -f input.fa -o out $(golden_options "$name") \
-    >stdout.txt 2>stderr.txt)
+  (cd "$dir" && PATH=$dir/empty CISPROG_MOTIF_DB=known.jaspar CISPROG_JASPAR_DIR=empty \
+    ./bin/cisprog -f input.fa -o out $(golden_options "$name") >stdout.txt 2>stderr.txt)
   echo $? >"$dir/status.txt"
   sed -i "s|$(readlink -f "$dir/bin")|PROGDIR|g" "$dir/stdout.txt" "$dir"/out/*/progress.txt
 }
@@ -247,7 +250,7 @@ worker_failure() {
     -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 >"$work/stdout.txt" 2>"$work/stderr.txt"
   local status=$?
   [ $status = 1 ] || fail "exit status $status, expected 1"
-  grep -qxF "$work/out//run1/progress.txt is not writable." "$work/stderr.txt" ||
+  grep -qxF "$work/out//run1/progress.txt is not writable: Not a directory." "$work/stderr.txt" ||
     fail "no 'is not writable' message: $(cat "$work/stderr.txt")"
   grep -q '^Full posterior for run 0 is ' "$work/out/run0/pssm.txt" || fail "run0 incomplete"
   [ -s "$work/out/run0/info.txt" ] || fail "run0 lost info.txt"
@@ -261,8 +264,9 @@ best_solution_stops() {
   local input=$fixtures/golden_both/input.fa prog=$work/prog
   local opts="-t 2 -n 1 -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -v 0"
   mkdir -p "$work/empty"
-  # An infinite program pseudocount makes every posterior not a number.
-  PATH=$work/empty "$cisprog" -f "$input" -o "$work/nan" $opts -g inf >"$work/stdout.txt" \
+  # A motif pseudocount at the top of the doubles' range makes every
+  # posterior not a number.
+  PATH=$work/empty "$cisprog" -f "$input" -o "$work/nan" $opts -p 1e308 >"$work/stdout.txt" \
     2>"$work/stderr.txt"
   local status=$?
   [ $status = 1 ] || fail "no posterior: exit status $status, expected 1"
@@ -297,7 +301,7 @@ write_error() {
     >/dev/null 2>"$work/stderr.txt")
   local status=$?
   [ $status = 1 ] || fail "exit status $status, expected 1"
-  grep -q '^out//run0/[a-z]*\.txt is not writable\.$' "$work/stderr.txt" ||
+  grep -q '^out//run0/[a-z]*\.txt is not writable: File too large\.$' "$work/stderr.txt" ||
     fail "no message: $(cat "$work/stderr.txt")"
   [ -e "$work/out/bestSolution" ] && fail "bestSolution made after a write error"
   true
