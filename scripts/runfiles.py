@@ -11,10 +11,12 @@ Run as a program (`runfiles.py tables RUNDIR`), it prints what the R plots
 need as tab-separated tables, so that R parses none of the run's files itself.
 """
 import argparse
+import gzip
 import math
 import os
 import re
 import sys
+import zlib
 
 LETTERS = "ACGT"
 COMPLEMENT = str.maketrans("ACGTacgt", "TGCAtgca")
@@ -92,21 +94,36 @@ class Record:
 def read_fasta(path):
     """Records as the program stores them: a ">" outside a header starts a
     record, the rest of that line is its header, and every other character but
-    the line feed is one sequence position (so positions in info.txt index
-    straight into Record.seq)."""
-    data = read_bytes(path).decode("latin-1")
+    the line end (a line feed, with a carriage return right before it) is one
+    sequence position (so positions in info.txt index straight into
+    Record.seq). gzip input is recognised by its magic bytes; tabs in headers
+    read as blanks, as info.txt writes them."""
+    if path == "-":
+        raise RunFileError("the run's input was the standard input, which cannot be read "
+                           "a second time; give the input as a file to have this")
+    data = read_bytes(path)
+    if data[:2] == b"\x1f\x8b":
+        try:
+            data = gzip.decompress(data)
+        except (OSError, EOFError, zlib.error) as err:
+            raise RunFileError("%s: %s" % (path, err)) from None
+    data = data.decode("latin-1").replace("\r\n", "\n")
     records = []
     pos = data.find(">")
     while pos != -1:
         eol = data.find("\n", pos + 1)
         if eol == -1:
-            records.append(Record(display_text(data[pos + 1:]), ""))
+            records.append(Record(header_text(data[pos + 1:]), ""))
             break
         nxt = data.find(">", eol + 1)
         body = data[eol + 1:] if nxt == -1 else data[eol + 1:nxt]
-        records.append(Record(display_text(data[pos + 1:eol]), body.replace("\n", "")))
+        records.append(Record(header_text(data[pos + 1:eol]), body.replace("\n", "")))
         pos = nxt
     return records
+
+
+def header_text(raw):
+    return display_text(raw).replace("\t", " ")
 
 
 def base_frequencies(records, both_strands):

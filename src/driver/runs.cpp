@@ -13,7 +13,6 @@
 #include "driver/interrupt.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
-#include "model/model.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -57,9 +56,6 @@ void finishAnalysis(const std::string &prefix, double best, int bestRun, bool mo
 
 int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
            const structForAllConstants &allCons, const invocationPlan &plan) {
-  // Built only for its check that the program slots fit the motif slots.
-  initializeNullModel(X, allCons);
-
   const analysisIdentity identity = identityOf(X, fastafile, allCons);
   const int first = plan.rangeGiven ? plan.firstRun : 0;
   const int last = plan.rangeGiven ? plan.lastRun : allCons.trials - 1;

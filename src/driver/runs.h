@@ -13,9 +13,9 @@
 // threads taking the larger shares.
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads);
 
-// The second half of main: null-model check, the runs of the plan (all, a
-// range, or those a resume still needs) over threads, the rename to
-// bestSolution and the final message. Returns the exit status.
+// The second half of main: the runs of the plan (all, a range, or those a
+// resume still needs) over threads, the rename to bestSolution and the final
+// message. Returns the exit status.
 int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
            const structForAllConstants &allCons, const invocationPlan &plan = {});
 

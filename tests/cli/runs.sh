@@ -250,7 +250,7 @@ worker_failure() {
     -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 >"$work/stdout.txt" 2>"$work/stderr.txt"
   local status=$?
   [ $status = 1 ] || fail "exit status $status, expected 1"
-  grep -qxF "$work/out//run1/progress.txt is not writable." "$work/stderr.txt" ||
+  grep -qxF "$work/out//run1/progress.txt is not writable: Not a directory." "$work/stderr.txt" ||
     fail "no 'is not writable' message: $(cat "$work/stderr.txt")"
   grep -q '^Full posterior for run 0 is ' "$work/out/run0/pssm.txt" || fail "run0 incomplete"
   [ -s "$work/out/run0/info.txt" ] || fail "run0 lost info.txt"
@@ -264,8 +264,9 @@ best_solution_stops() {
   local input=$fixtures/golden_both/input.fa prog=$work/prog
   local opts="-t 2 -n 1 -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -v 0"
   mkdir -p "$work/empty"
-  # An infinite program pseudocount makes every posterior not a number.
-  PATH=$work/empty "$cisprog" -f "$input" -o "$work/nan" $opts -g inf >"$work/stdout.txt" \
+  # A motif pseudocount at the top of the doubles' range makes every
+  # posterior not a number.
+  PATH=$work/empty "$cisprog" -f "$input" -o "$work/nan" $opts -p 1e308 >"$work/stdout.txt" \
     2>"$work/stderr.txt"
   local status=$?
   [ $status = 1 ] || fail "no posterior: exit status $status, expected 1"
@@ -300,7 +301,7 @@ write_error() {
     >/dev/null 2>"$work/stderr.txt")
   local status=$?
   [ $status = 1 ] || fail "exit status $status, expected 1"
-  grep -q '^out//run0/[a-z]*\.txt is not writable\.$' "$work/stderr.txt" ||
+  grep -q '^out//run0/[a-z]*\.txt is not writable: File too large\.$' "$work/stderr.txt" ||
     fail "no message: $(cat "$work/stderr.txt")"
   [ -e "$work/out/bestSolution" ] && fail "bestSolution made after a write error"
   true
@@ -347,8 +348,17 @@ recovery() {
     fail "planted motifs or programs not recovered"
 }
 
+# The goldens again with the window weights forced onto the scalar path,
+# which a processor without AVX2 takes: the same files to the last byte.
+golden_scalar() {
+  export CISPROG_SIMD=scalar
+  local name
+  for name in golden_both golden_forward golden_exact; do check_golden "$name"; done
+}
+
 case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
+  golden_scalar) golden_scalar ;;
   regenerate) regenerate ;;
   reproducible | launches | worker_failure | best_solution_stops | write_error | lost_output | \
     recovery)

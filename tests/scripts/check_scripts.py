@@ -7,6 +7,7 @@ usage: check_scripts.py SCRIPTDIR FIXTUREDIR GROUP
 GROUP is one of exports, logos, summary, plots, failures, dashes. A group whose tools
 are missing exits 77 (skipped), except under CI=true, where it fails.
 """
+import gzip
 import html
 import json
 import os
@@ -43,6 +44,7 @@ def missing_tools(group):
         "plots": ["Rscript"],
         "failures": ["matplotlib", "Rscript"],
         "dashes": ["matplotlib", "Rscript"],
+        "inputs": ["matplotlib"],
     }[group]
     missing = []
     for tool in need:
@@ -522,8 +524,51 @@ class LeadingDash(RunCase):
                 self.assertTrue(os.path.isfile(self.path(made)), made)
 
 
+class InputForms(RunCase):
+    """The run's input as users have it, gzip-compressed with Windows line
+    ends and a tab in a header (which info.txt writes as a blank): the
+    scripts read it as the program did."""
+
+    fixture = "run_small"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        path = os.path.join(cls.root, cls.fasta)
+        with open(path, "rb") as fh:
+            text = fh.read()
+        first = text.index(b"\n")
+        info = os.path.join(cls.d, "info.txt")
+        with open(info, "rb") as fh:
+            rows = fh.read().split(b"\n")
+        # The first header gains a word after a tab, in the input and, as a
+        # blank, in info.txt.
+        cols = rows[0].split(b"\t")
+        cols[1] += b" tabbed"
+        rows[0] = b"\t".join(cols)
+        with open(info, "wb") as fh:
+            fh.write(b"\n".join(rows))
+        text = text[:first] + b"\ttabbed" + text[first:]
+        with open(path, "wb") as fh:
+            fh.write(gzip.compress(text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")))
+
+    def test_summary_and_exports_read_the_input(self):
+        run, fa = self.rundir, self.fasta
+        self.ok("summariseRun.py", fa, run + "/info.txt", run + "/pssm.txt", run)
+        self.ok("exportRunData.py", run, fa, "/opt/cisprog/bin")
+        with open(self.path("run.json")) as fh:
+            self.assertIn("tabbed", fh.read())
+
+    def test_standard_input_is_named_as_such(self):
+        run = self.rundir
+        r = self.script("exportRunData.py", run, "-", "/opt/cisprog/bin")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("standard input", r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+
+
 GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures,
-          "dashes": LeadingDash}
+          "dashes": LeadingDash, "inputs": InputForms}
 
 
 def main():
