@@ -202,6 +202,7 @@ void Schedule::hillClimbing() {
     return false;
   };
   while (change == 1) {
+    run.stats.phases[3].sweeps++;
     change = 0;
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
@@ -242,6 +243,7 @@ void Schedule::programCountExploration(modelStruct &best1) {
     }
     // A single program is only reported.
     if (newi == 1) continue;
+    run.stats.phases[4].sweeps += programSweeps();
     for (long long t = 0; t < programSweeps(); t++) {
       if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
@@ -285,14 +287,22 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   s.current = s.bestSoFar;
   if (fp1) std::fprintf(fp1, "-1 %lf\n", s.bestSoFar);
 
-  const auto samplingStart = std::chrono::steady_clock::now();
-  s.samplingPhase();
-  run.stats.samplingSeconds = secondsSince(samplingStart);
-  s.extraSiteSweeps();
-  s.programResampling();
-  s.hillClimbing();
+  LearnStats::phase *phases = run.stats.phases;
+  auto timed = [](LearnStats::phase &phase, auto body) {
+    const auto phaseStart = std::chrono::steady_clock::now();
+    body();
+    phase.seconds = secondsSince(phaseStart);
+  };
+  timed(phases[0], [&] { s.samplingPhase(); });
+  phases[0].sweeps = run.stats.samplingSweeps;
+  run.stats.samplingSeconds = phases[0].seconds;
+  timed(phases[1], [&] { s.extraSiteSweeps(); });
+  phases[1].sweeps = allCons.improve;
+  timed(phases[2], [&] { s.programResampling(); });
+  phases[2].sweeps = s.programSweeps();
+  timed(phases[3], [&] { s.hillClimbing(); });
   s.finalCleanUp();
-  s.programCountExploration(best1);
+  timed(phases[4], [&] { s.programCountExploration(best1); });
   run.stats.totalSeconds = secondsSince(start);
   return best;
 }

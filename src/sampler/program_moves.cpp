@@ -86,7 +86,7 @@ int sampleAmong(modelStruct &eModel, int seq, int regProgs, runWorkspace &run) {
       sum += weights[p];
     }
   }
-  const int chosen = std::min(weightedDraw(weights, regProgs, sum, run.seeds), regProgs - 1);
+  const int chosen = std::min(drawProportional(weights, regProgs, sum, run.seeds), regProgs - 1);
   joinProgram(eModel, seq, chosen);
   return chosen != c ? 1 : 0;
 }

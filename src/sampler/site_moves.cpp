@@ -27,14 +27,11 @@
 #include "common/settings.h"
 #include "model/placement.h"
 #include "sampler/posterior.h"
+#include "sampler/window_weights.h"
 #include "sequence/background.h"
 
 namespace {
 
-// A frequency product below this may have lost digits to underflow; a
-// background product below this may make the ratio overflow.
-constexpr double kTinyProduct = 0x1p-960;
-constexpr double kTinyBack = 0x1p-960;
 // Weight that may be missing from the plain path, relative to the total,
 // below which the draw (on a grid of 2^-31) cannot tell the difference.
 constexpr double kNeglect = 0x1p-64;
@@ -68,45 +65,6 @@ void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
     }
 }
 
-// Products over the columns of K neighbouring windows starting at codes c
-// (frequencies) or at background bk. Each window multiplies its even and odd
-// columns in two chains, in column order, and then the two, so its product
-// is the same to the last bit whether it is taken alone or beside its
-// neighbours; the neighbours' chains keep the multiplier busy. Every factor
-// is at most 1, so a partial product never falls below the whole and the
-// underflow bounds hold for the whole.
-template <int K>
-void frequencyProducts(const double *freq, const unsigned char *c, int w, double *out) {
-  double even[K], odd[K];
-  for (int l = 0; l < K; l++) even[l] = odd[l] = 1;
-  int j = 0;
-  for (; j + 1 < w; j += 2) {
-    const double *f = freq + 4 * j;
-    for (int l = 0; l < K; l++) {
-      even[l] *= f[c[j + l]];
-      odd[l] *= f[4 + c[j + 1 + l]];
-    }
-  }
-  if (j < w)
-    for (int l = 0; l < K; l++) even[l] *= freq[4 * j + c[j + l]];
-  for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
-}
-
-template <int K>
-void backgroundProducts(const double *bk, int w, double *out) {
-  double even[K], odd[K];
-  for (int l = 0; l < K; l++) even[l] = odd[l] = 1;
-  int j = 0;
-  for (; j + 1 < w; j += 2)
-    for (int l = 0; l < K; l++) {
-      even[l] *= bk[j + l];
-      odd[l] *= bk[j + 1 + l];
-    }
-  if (j < w)
-    for (int l = 0; l < K; l++) even[l] *= bk[j + l];
-  for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
-}
-
 // The background product of every usable window of width w in sequence seq
 // (unusable windows hold 0). The moves of one sequence weigh every motif
 // there, and motifs share few widths, so the products are kept per width
@@ -136,6 +94,18 @@ const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &ru
   for (i = 0; i < windows; i++)
     if (noN[i] < w) products[i] = 0;
   return products;
+}
+
+// The pair codes of sequence seq, kept while the moves stay on it.
+const std::uint64_t *pairCodes(const FASTA &X, int seq, runWorkspace &run) {
+  const unsigned char *codes = X.seq[seq].data();
+  if (run.pairCodesOf != codes || run.pairCodesLength != X.length[seq]) {
+    runWorkspace::grow(run.pairCodes, static_cast<std::size_t>(X.length[seq]));
+    fillPairCodes(codes, X.length[seq], run.pairCodes.data());
+    run.pairCodesOf = codes;
+    run.pairCodesLength = X.length[seq];
+  }
+  return run.pairCodes.data();
 }
 
 bool usableWindow(const FASTA &X, int seq, int pos, int w) {
@@ -204,48 +174,15 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
   const unsigned char *codes = X.seq[seq].data();
   const int *noN = X.noN[seq].data();
   const double *back = windowBackgrounds(X, seq, w, run);
-  double sum = 0, missing = 0;
-  bool plainHolds = true;
-  // Weighs usable window i from its frequency product p.
-  auto weigh = [&](int i, double p) {
-    const double b = back[i];
-    double weight = 0;
-    // A tiny background product (0 included: the window table's own
-    // product may still be positive) is settled by the log path.
-    if (b < kTinyBack) {
-      plainHolds = false;
-    } else {
-      weight = p / b;
-      if (p < kTinyProduct) missing += kTinyProduct / b;
-    }
-    weights[i] = weight;
-    sum += weight;
-  };
   const int windows = std::max(n - w + 1, 0);
-  int i = 0;
-  while (i < windows) {
-    if (i + 3 < windows && noN[i] >= w && noN[i + 1] >= w && noN[i + 2] >= w &&
-        noN[i + 3] >= w) {
-      double p[4];
-      frequencyProducts<4>(freq, codes + i, w, p);
-      for (int l = 0; l < 4; l++) weigh(i + l, p[l]);
-      i += 4;
-    } else {
-      if (noN[i] >= w) {
-        double p;
-        frequencyProducts<1>(freq, codes + i, w, &p);
-        weigh(i, p);
-      } else {
-        weights[i] = 0;
-      }
-      i++;
-    }
-  }
-  for (i = windows; i < n; i++) weights[i] = 0;
+  const windowInputs in{freq, codes, pairCodes(X, seq, run), noN, back, w, windows};
+  const windowSums sums = weighWindows(in, weights);
+  double sum = sums.sum;
+  for (int i = windows; i < n; i++) weights[i] = 0;
   const double noSite = probN / probY;
   weights[n] = noSite;
   sum += noSite;
-  if (plainHolds && std::isfinite(sum) && missing <= sum * kNeglect) return sum;
+  if (sums.plainHolds && std::isfinite(sum) && sums.missing <= sum * kNeglect) return sum;
   return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights, run);
 }
 
@@ -278,7 +215,7 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   }
   // The running sums end at 1 within rounding, far inside the draw's grid,
   // so the search lands in 0 .. n; the clamp only guards that.
-  const int slot = std::min(weightedDraw(weights, n + 1, sum, run.seeds), n);
+  const int slot = std::min(drawProportional(weights, n + 1, sum, run.seeds), n);
 
   int placed = -1;
   if (slot < n) {

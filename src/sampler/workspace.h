@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/random.h"
@@ -19,6 +20,14 @@ struct LearnStats {
   long posteriorEvaluations = 0;  // fullPosterior calls, all phases
   double samplingSeconds = 0;     // wall time of the sampling phase
   double totalSeconds = 0;        // wall time of the whole schedule
+  // The sweeps and wall time of each sweeping phase, in schedule order.
+  struct phase {
+    const char *name;
+    long long sweeps = 0;
+    double seconds = 0;
+  };
+  phase phases[5] = {{"sampling"}, {"extra site sweeps"}, {"program resampling"},
+                     {"hill climbing"}, {"program counts"}};
 };
 
 // Everything one run owns but its models; see the top of this file.
@@ -42,6 +51,10 @@ struct runWorkspace {
   };
   std::vector<windowProducts> backgrounds = std::vector<windowProducts>(16);
   int nextBackground = 0;
+  // The codes of that sequence as the vector path reads them.
+  std::vector<std::uint64_t> pairCodes;
+  const unsigned char *pairCodesOf = nullptr;
+  int pairCodesLength = 0;
   LearnStats stats;
 
   runWorkspace() = default;
@@ -62,6 +75,7 @@ struct runWorkspace {
     for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
     fitSites(longest, eModel.maxW, eModel.numOfMotifs);
     for (windowProducts &kept : backgrounds) grow(kept.products, static_cast<std::size_t>(longest));
+    grow(pairCodes, static_cast<std::size_t>(longest));
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
   }

@@ -348,8 +348,17 @@ recovery() {
     fail "planted motifs or programs not recovered"
 }
 
+# The goldens again with the window weights forced onto the scalar path,
+# which a processor without AVX2 takes: the same files to the last byte.
+golden_scalar() {
+  export CISPROG_SIMD=scalar
+  local name
+  for name in golden_both golden_forward golden_exact; do check_golden "$name"; done
+}
+
 case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
+  golden_scalar) golden_scalar ;;
   regenerate) regenerate ;;
   reproducible | launches | worker_failure | best_solution_stops | write_error | lost_output | \
     recovery)
