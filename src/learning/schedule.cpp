@@ -69,8 +69,31 @@ struct Schedule {
     return scoreMove();
   }
 
+  // With --exact, every motif goes whose removal raises the score: the site
+  // moves change one site at a time and never take a whole motif out,
+  // however much better the model scores without it. The working model is
+  // the scratch; the caller restarts it from the best model.
+  void dropUnpaidMotifs() {
+    double score = posteriorOf(best);
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      for (int k = 0; k < best.numOfMotifs; k++) {
+        if (isEmptyMotif(best.motifs[k], allCons)) continue;
+        justCopyModel(best, eModel);
+        emptyMotif(eModel, k, initW, allCons);
+        const double without = posteriorOf(eModel);
+        if (without > score) {
+          justCopyModel(eModel, best);
+          score = without;
+          dropped = true;
+        }
+      }
+    }
+  }
+
   void cleanBest() {
     cleanUp(best, initW, allCons);
+    if (allCons.exact == 1) dropUnpaidMotifs();
     clubNonMotifsTogether(X, best, allCons);
     removeSmallProgsCompletely(best, allCons.minseqs, allCons, run.seeds);
     if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);

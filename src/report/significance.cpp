@@ -191,6 +191,11 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
   result.score = alignmentScore(counts, background);
   const int w = static_cast<int>(counts.size());
   if (sites < 2 || w == 0 || search.shuffles < 2) return result;
+  // The motif is judged by the optimum the search reaches from it, as the
+  // shuffles are: sites that a learning left shifted or astray count as the
+  // search realigns them.
+  result.score = std::max(result.score, bestAlignmentFrom(seqs, bothStrands, counts, sites,
+                                                          search.iterations, background));
 
   std::vector<double> optima;
   for (int r = 0; r < search.shuffles; r++) {

@@ -39,7 +39,8 @@ struct NullSearch {
 };
 
 struct MotifSignificance {
-  double score = 0;       // the motif's own alignment score
+  double score = 0;       // the score of the motif's alignment, or of the
+                          // search's optimum from it when that is higher
   double nullMean = 0;    // mean and standard deviation of the shuffles' optima
   double nullSd = 0;
   double log10p = 0;      // log10 of the chance that a shuffle's optimum reaches it
