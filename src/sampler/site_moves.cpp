@@ -352,12 +352,14 @@ double motifProduct(const countStruct &motif, const unsigned char *codes) {
 // again in logarithms.
 //
 // Why a filter first. P_motif divides by the total at every column, a
-// chain of dependent divisions that makes a long sequence slow. The same
-// product from precomputed frequencies (multiplications only) differs from
-// it by a few rounding errors per column, well under kSlack of its value as
-// long as nothing underflows; a window whose filter value falls short of
-// the best by more than that cannot win, and only the others are weighed
-// exactly. The winner, ties included, is the one the exact weights give.
+// chain of dependent divisions, and the window table multiplies in one
+// chain: together they make a long sequence slow. The same products from
+// precomputed frequencies in independent chains (multiplications only)
+// differ from them by a few rounding errors per column, well under kSlack
+// of their values as long as nothing comes near underflow; a window whose
+// filter value falls short of the best by more than that cannot win, and
+// only the others are weighed exactly. The winner, ties included, is the
+// one the exact weights give.
 int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                      runWorkspace &run) {
   const int j = eModel.I[seq];
@@ -386,38 +388,52 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
   bool plainHolds = true;
   double largestMissing = 0;
   int start = 0, end = 0;
+  // The window at i weighed as the moves define it; false when the plain
+  // comparison stops holding (the logarithmic one then decides).
+  auto weighExactly = [&](int i) {
+    const double b = tableOfBackground(X, seq, i, w);
+    if (b == 0) return true;
+    if (b < kTinyBack) return false;
+    const double p = motifProduct(motif, codes + i);
+    if (p < kTinyProduct) largestMissing = std::max(largestMissing, kTinyProduct / b);
+    if (p == 0) return true;
+    const double v = p / b;
+    if (!std::isfinite(v)) return false;
+    if (v > best) {
+      best = v;
+      chosen = i;
+    }
+    return true;
+  };
+  const double *back = X.back[seq].data();
   for (int from = 0; plainHolds && runs.next(from, start, end); from = end) {
-    for (int i = start; i < end && plainHolds; i++) {
+    for (int i = start; i < end; i++) {
       if (noN[i] < w) continue;  // an N code in the window
-      const double b = tableOfBackground(X, seq, i, w);
-      if (b == 0) continue;
-      // The plain comparison is then discarded for the logarithmic one.
-      if (b < kTinyBack) {
+      if (filter) {
+        // Both products in two chains each, for speed: only their
+        // rounding differs from the exact ones.
+        double q0 = 1, q1 = 1, b0 = 1, b1 = 1;
+        int t = 0;
+        for (; t + 1 < w; t += 2) {
+          q0 *= freq[4 * t + codes[i + t]];
+          q1 *= freq[4 * t + 4 + codes[i + t + 1]];
+          b0 *= back[i + t];
+          b1 *= back[i + t + 1];
+        }
+        if (t < w) {
+          q0 *= freq[4 * t + codes[i + t]];
+          b0 *= back[i + t];
+        }
+        const double q = q0 * q1, bApprox = b0 * b1;
+        // Far above the thresholds, where the exact weight is finite and
+        // no bound is touched, a window short of the best by more than the
+        // rounding cannot win.
+        if (q >= kSafeProduct && bApprox >= kSafeProduct && q / bApprox < best * (1 - kSlack))
+          continue;
+      }
+      if (!weighExactly(i)) {
         plainHolds = false;
         break;
-      }
-      if (filter) {
-        double q = 1;
-        for (int t = 0; t < w; t++) q *= freq[4 * t + codes[i + t]];
-        if (q >= kSafeProduct) {
-          // p is then far above kTinyProduct and p / b finite.
-          if (q / b < best * (1 - kSlack)) continue;
-          const double v = motifProduct(motif, codes + i) / b;
-          if (v > best) {
-            best = v;
-            chosen = i;
-          }
-          continue;
-        }
-      }
-      const double p = motifProduct(motif, codes + i);
-      if (p < kTinyProduct) largestMissing = std::max(largestMissing, kTinyProduct / b);
-      if (p == 0) continue;
-      const double v = p / b;
-      if (!std::isfinite(v)) plainHolds = false;
-      if (v > best) {
-        best = v;
-        chosen = i;
       }
     }
   }
@@ -430,7 +446,6 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
 
   double *logFreq = freq;
   fillFrequencies(motif, logFreq, true);
-  const double *back = X.back[seq].data();
   double bestLog = (VA > 0 && VP > 0) ? std::log(VA) - std::log(VP / lPrime(X, seq)) : kMinusInf;
   chosen = -1;
   for (int from = 0; runs.next(from, start, end); from = end) {
