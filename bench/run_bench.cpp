@@ -44,6 +44,11 @@ int main(int argc, char **argv) {
   std::printf("sampling phase:                  %d sweeps in %.3f s, %.1f sweeps/s\n",
               s.samplingSweeps, s.samplingSeconds,
               s.samplingSeconds > 0 ? s.samplingSweeps / s.samplingSeconds : 0.0);
+  for (const LearnStats::phase &phase : s.phases) {
+    const std::string label = std::string(phase.name) + ":";
+    std::printf("phase %-26s %lld sweeps in %.3f s, %.1f sweeps/s\n", label.c_str(), phase.sweeps,
+                phase.seconds, phase.seconds > 0 ? phase.sweeps / phase.seconds : 0.0);
+  }
   std::printf("posterior evaluations:           %ld, %.0f per second of learning\n",
               s.posteriorEvaluations,
               s.totalSeconds > 0 ? s.posteriorEvaluations / s.totalSeconds : 0.0);

@@ -2,13 +2,16 @@
 // a consistent store or a fatal stop with its message, never a crash.
 //
 // The first byte chooses the settings (strand bit, background order 0..3,
-// widest window 1..32); the rest is the file.
+// widest window 1..16) and whether the rest is written gzip-compressed (the
+// top bit), so the reader's gzip path sees well-formed streams as well as
+// the broken ones raw bytes give; the rest is the file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "common/fatal.h"
 #include "common/settings.h"
@@ -54,7 +57,7 @@ void checkStore(const FASTA &X, const std::vector<std::vector<double>> &back, in
       require(X.nonRepLength[i] == bases);
     }
     // Usable windows have a positive value (inputs are too short for a
-    // product of at most 32 values to underflow), all others 0.
+    // product of at most 16 values to underflow), all others 0.
     for (int j = 0; j < n; j++)
       for (int w = 1; w <= maxw + 1; w++) {
         const double value = tableOfBackground(X, i, j, w);
@@ -79,16 +82,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const unsigned control = size > 0 ? data[0] : 0;
-  std::FILE *fp = std::fopen(inputPath.c_str(), "w");
-  if (fp == nullptr) std::abort();
-  if (size > 1) std::fwrite(data + 1, 1, size - 1, fp);
-  std::fclose(fp);
+  if (control & 0x80) {
+    gzFile gz = gzopen(inputPath.c_str(), "wb");
+    if (gz == nullptr) std::abort();
+    if (size > 1) gzwrite(gz, data + 1, static_cast<unsigned>(size - 1));
+    gzclose(gz);
+  } else {
+    std::FILE *fp = std::fopen(inputPath.c_str(), "w");
+    if (fp == nullptr) std::abort();
+    if (size > 1) std::fwrite(data + 1, 1, size - 1, fp);
+    std::fclose(fp);
+  }
 
   structForAllConstants allCons;
   setAllConst(allCons);
   allCons.rev = control & 1;
   allCons.backorder = (control >> 1) & 3;
-  allCons.maxw = 1 + static_cast<int>(control >> 3);
+  allCons.maxw = 1 + static_cast<int>((control >> 3) & 15);
   try {
     FASTA X = readFASTA(inputPath, allCons);
     std::vector<std::vector<double>> back = getBackground(X, allCons);

@@ -1,7 +1,10 @@
-// cisprog: start-up, then the runs.
+// cisprog: start-up, then the runs; or the merge of parts, or only the
+// scripts on one run directory.
 #include <string>
 
 #include "common/fatal.h"
+#include "driver/launch.h"
+#include "driver/merge.h"
 #include "driver/runs.h"
 #include "driver/startup.h"
 #include "driver/streams.h"
@@ -12,6 +15,13 @@ int main(int argc, char **argv) {
   structForAllConstants allCons;
   std::string fastafile;
   std::string prefix;
-  FASTA X = startUp(argc, argv, allCons, fastafile, prefix);
-  return runAll(fastafile, prefix, X, allCons);
+  invocationPlan plan;
+  readCommandLine(argc, argv, allCons, fastafile, prefix, plan);
+  if (plan.merge) return mergeParts(prefix, plan.parts);
+  if (!plan.postprocess.empty()) {
+    launchScripts(plan.postprocess, allCons.basepath, fastafile, nullptr);
+    return 0;
+  }
+  FASTA X = prepareAnalysis(allCons, fastafile, prefix, plan);
+  return runAll(fastafile, prefix, X, allCons, plan);
 }

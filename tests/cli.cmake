@@ -3,6 +3,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME cli-startup
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/startup_cli.py
                  $<TARGET_FILE:cisprog>)
+add_test(NAME cli-input-forms
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/input_cli.py
+                 $<TARGET_FILE:cisprog> ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/golden_both/input.fa)
 # Configuring without the tests needs neither Python nor GoogleTest.
 add_test(NAME no-tests-configure
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/no_tests_configure.sh ${CMAKE_COMMAND}

@@ -16,6 +16,7 @@ planted motif is matched to the reported motif of highest nPC.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -123,12 +124,21 @@ def scan_result(records, truth_sites, consensus, programs):
     return score_motifs(truth_sites, consensus, reported), groups
 
 
-def run_cisprog(cisprog, fasta, out, options, threads):
+def run_cisprog(cisprog, fasta, out, options, threads, reuse):
+    """Runs cisprog into `out` and returns its wall time; with `reuse`, an
+    earlier run's directory and time are taken as they are."""
+    if reuse and os.path.exists(out + ".seconds"):
+        return float(open(out + ".seconds").read())
+    if os.path.exists(out):
+        shutil.rmtree(out)
     start = time.monotonic()
     with open(out + ".log", "w") as log:
         subprocess.run([cisprog, "-f", fasta, "-o", out, "-n", str(threads)] + options,
                        stdout=log, stderr=subprocess.STDOUT, check=True)
-    return time.monotonic() - start
+    seconds = time.monotonic() - start
+    with open(out + ".seconds", "w") as f:
+        f.write("%.1f\n" % seconds)
+    return seconds
 
 
 def fmt(x):
@@ -142,12 +152,15 @@ def main():
     ap.add_argument("--work", default="accuracy_out")
     ap.add_argument("--sets", default=",".join(planted.SETS))
     ap.add_argument("--threads", type=int, default=2)
+    ap.add_argument("--scores", default="plain,exact", help="which scores to run")
     ap.add_argument("--extra", default="", help="further cisprog options for every run")
+    ap.add_argument("--reuse", action="store_true",
+                    help="score the runs already in --work instead of running them again")
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
 
     print("| set | motif (sites, width) | options | score | nPC | nPC/scan | sSn | width "
-          "| ARI (scan) | motifs | programs | wall s |")
+          "| ARI (scan) | motifs | programs (below -C) | wall s |")
     print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name in args.sets.split(","):
         prefix = os.path.join(args.work, name)
@@ -169,23 +182,27 @@ def main():
             s = max(2, min(fewest_sites, n) // 4)
             variants.append(("-S %d -C %d" % (s, s), ["-S", str(s), "-C", str(s)]))
         for vname, options in variants:
-            for score, flag in (("plain", []), ("exact", ["--exact"])):
+            for score in args.scores.split(","):
+                flag = ["--exact"] if score == "exact" else []
                 out = "%s.%s.%s" % (prefix, score, vname.replace(" ", ""))
                 opts = options + flag + args.extra.split()
-                seconds = run_cisprog(args.cisprog, prefix + ".fa", out, opts, args.threads)
+                seconds = run_cisprog(args.cisprog, prefix + ".fa", out, opts, args.threads,
+                                      args.reuse)
                 got_programs, reported = read_solution(os.path.join(out, "bestSolution"))
                 ari = adjusted_rand(programs, got_programs)
                 kept = sum(1 for _ in reported)
-                used = len(set(got_programs))
+                sizes = [got_programs.count(p) for p in set(got_programs)]
+                least = int(options[options.index("-C") + 1]) if "-C" in options else DEFAULT_C
+                used = "%d (%d)" % (len(sizes), sum(1 for n in sizes if n < least))
                 rows = score_motifs(truth_sites, consensus, reported) or [None]
                 for m, row in enumerate(rows):
                     if row is None:
-                        print("| %s | none | %s | %s | | | | | %.2f | %d | %d | %.0f |"
+                        print("| %s | none | %s | %s | | | | | %.2f | %d | %s | %.0f |"
                               % (name, vname, score, ari, kept, used, seconds))
                         continue
                     npc, sn, width = row
                     ratio = npc / scan_motifs[m][0] if scan_motifs[m][0] else None
-                    print("| %s | %s | %s | %s | %.2f | %s | %.2f | %s | %.2f | %d | %d | %.0f |"
+                    print("| %s | %s | %s | %s | %.2f | %s | %.2f | %s | %.2f | %d | %s | %.0f |"
                           % (name, label[m], vname, score, npc, fmt(ratio), sn,
                              width if width else "-", ari, kept, used, seconds))
                 sys.stdout.flush()

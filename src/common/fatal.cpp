@@ -2,6 +2,7 @@
 #include "common/fatal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <new>
@@ -9,18 +10,30 @@
 
 namespace {
 FatalHook fatalHook = nullptr;
+// Taken by the first failing stop only, whichever thread it is on.
+std::atomic<FailureCleanup> failureCleanup{nullptr};
 }  // namespace
 
 void setFatalHook(FatalHook hook) { fatalHook = hook; }
 
+void setFailureCleanup(FailureCleanup cleanup) { failureCleanup.store(cleanup); }
+
 void endProcess(int status) {
   std::fflush(nullptr);
+  if (status != 0) {
+    if (FailureCleanup cleanup = failureCleanup.exchange(nullptr)) cleanup();
+  }
   if (fatalHook != nullptr) fatalHook(status);
   std::_Exit(status);
 }
 
 void fileError(const char *filename, const char *errorString) {
   std::fprintf(stderr, "%s %s.\n", filename, errorString);
+  endProcess(kExitFailure);
+}
+
+void fileErrorWithReason(const char *filename, const char *errorString, const char *reason) {
+  std::fprintf(stderr, "%s %s: %s.\n", filename, errorString, reason);
   endProcess(kExitFailure);
 }
 

@@ -14,6 +14,10 @@ inline constexpr int kExitUsage = 2;
 // Writes "%s %s.\n" (name, blank, text, full stop) to stderr and exits 1.
 [[noreturn]] void fileError(const char *filename, const char *errorString);
 
+// fileError with the reason after the text: "%s %s: %s.\n".
+[[noreturn]] void fileErrorWithReason(const char *filename, const char *errorString,
+                                      const char *reason);
+
 // Writes "%s  \n" then "Exiting...  \n" to stderr and exits 1.
 [[noreturn]] void printError(const char *str);
 
@@ -26,6 +30,12 @@ inline constexpr int kExitUsage = 2;
 
 // Makes a failed allocation anywhere end the process with "malloc failed.\n".
 void installOutOfMemoryHandler();
+
+// A function that every failing stop (status other than 0) calls once,
+// after the flush and before the process ends: start-up removes with it
+// what it created. nullptr disarms it.
+using FailureCleanup = void (*)();
+void setFailureCleanup(FailureCleanup cleanup);
 
 // For harnesses that must survive a fatal stop (the fuzzer): when a hook is
 // set, endProcess calls it after flushing, with the exit status; the hook

@@ -1,6 +1,8 @@
 // The few numeric helpers the model's formulas share.
 #pragma once
 
+#include <cmath>
+
 // Recounted and recorded doubles agree when they differ by at most this; a
 // count that sits within it of its pseudocount is empty.
 inline constexpr double kTolerance = 1e-5;
@@ -10,4 +12,5 @@ inline constexpr double kTolerance = 1e-5;
 double logWithCheck(double x, float base);
 
 // L(x) of the model's formulas: logWithCheck(x, 1).
-inline double lnCheck(double x) { return logWithCheck(x, 1.0f); }
+// Inline, as the posterior and the moves call it in their inner loops.
+inline double lnCheck(double x) { return x > 0 ? std::log(x) : 0; }

@@ -3,7 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <shared_mutex>
 #include <string>
+
+// Held shared while a file or directory of the output tree is created, and
+// exclusively by a stop that removes the unfinished runs, so that nothing is
+// created in a directory while it is being removed.
+std::shared_mutex &outputTreeLock();
 
 // Opens `path` for writing; on failure fileError(path, "is not writable").
 std::FILE *openForWrite(const std::string &path);

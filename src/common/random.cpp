@@ -2,6 +2,7 @@
 // exactly from its seed whatever thread performs it.
 #include "common/random.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -45,6 +46,24 @@ int weightedDraw(double *q, int n, double Q, seedWord &seeds) {
   toRunningSums(q, n, Q);
   double r = uniformDraw(seeds);
   return binarySearchSample(r, q, 0, n);
+}
+
+int drawProportional(const double *q, int n, double Q, seedWord &seeds) {
+  const double r = uniformDraw(seeds);
+  // The quotients a block at a time, so that they are computed side by side
+  // while the sums, one after another, catch up with them.
+  constexpr int kBlock = 16;
+  double quotients[kBlock];
+  double running = 0;
+  for (int start = 0; start < n; start += kBlock) {
+    const int m = std::min(kBlock, n - start);
+    for (int t = 0; t < m; t++) quotients[t] = q[start + t] / Q;
+    for (int t = 0; t < m; t++) {
+      running = quotients[t] + running;
+      if (r <= running) return start + t;
+    }
+  }
+  return n;
 }
 
 int drawFromRunningSums(const double *sums, int n, seedWord &seeds) {

@@ -36,6 +36,12 @@ void toRunningSums(double *q, int n, double Q);
 // returns the chosen slot.
 int weightedDraw(double *q, int n, double Q, seedWord &seeds);
 
+// The slot weightedDraw(q, n, Q, seeds) takes, from the same one draw, with q
+// left as it is: the running sums are made in the same order but only up to
+// the slot (none of them falls, as no weight is negative). n when the draw
+// lies above the last sum. q must hold no negative weight and no NaN.
+int drawProportional(const double *q, int n, double Q, seedWord &seeds);
+
 // One uniform draw over running sums made by toRunningSums. Should rounding
 // leave the draw above the last sum, the last slot of positive weight is
 // taken.

@@ -5,13 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -63,8 +62,20 @@ void launchScript(const char *interpreter, const std::string &script,
   // The child shares our standard streams: let what we wrote come first.
   std::fflush(stdout);
   std::fflush(stderr);
-  pid_t pid;
-  if (posix_spawnp(&pid, interpreter, nullptr, nullptr, argv.data(), environ) != 0) return;
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    // Only async-signal-safe calls here. The child ends with its parent, and
+    // takes SIGINT and SIGTERM, which the parent's threads keep blocked.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvp(interpreter, argv.data());
+    _exit(127);
+  }
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -79,11 +90,30 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
   launchScript(python, dir + "/summariseRun.py",
                {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
-  launchScript("Rscript", dir + "/plotRun.r", {"--", D}, prog);
+  launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog);
   launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
 }
 
+namespace {
+// The user's choice in `variable`, when set and not empty.
+const char *chosenInterpreter(const char *variable) {
+  const char *chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
+}
+}  // namespace
+
 const char *pythonInterpreter() {
-  static const char *const name = executableOnPath("python3") ? "python3" : "python";
+  static const char *const name = [] {
+    if (const char *chosen = chosenInterpreter("CISPROG_PYTHON")) return chosen;
+    return executableOnPath("python3") ? "python3" : "python";
+  }();
+  return name;
+}
+
+const char *rscriptInterpreter() {
+  static const char *const name = [] {
+    const char *chosen = chosenInterpreter("CISPROG_RSCRIPT");
+    return chosen != nullptr ? chosen : "Rscript";
+  }();
   return name;
 }

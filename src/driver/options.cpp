@@ -2,7 +2,10 @@
 // and the settings report.
 #include "driver/options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <getopt.h>
 #include <sys/stat.h>
@@ -16,22 +19,62 @@ namespace {
 // Largest background order whose tables (4^(order+1) doubles at the top)
 // can still be held.
 constexpr int kMaxBackorder = 12;
+// Motif and program slots beyond these would not fit a run's models in
+// memory (a model holds a motif slot per sequence, program by motif counts
+// and several copies per run).
+constexpr int kMaxMotifs = 1000;
+constexpr int kMaxPrograms = 1000;
 
-// atoi's conversion without its undefined overflow: glibc's atoi is
-// strtol narrowed to int, and so is this.
-int toInt(const char *text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+// A value is taken only when it is wholly a number of the option's type:
+// an optional sign and digits that fit an int.
+bool parseInt(const char *text, int &n) {
+  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  n = static_cast<int>(value);
+  return true;
+}
 
-double toReal(const char *text) { return std::strtod(text, nullptr); }
+// A real as strtod reads it, wholly, and representable as a double.
+bool parseReal(const char *text, double &x) {
+  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
+  char *end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (*end != '\0' || errno == ERANGE) return false;
+  x = value;
+  return true;
+}
 
 const char *invocationName(const char *a) { return a != nullptr ? a : "cisprog"; }
 
-// Takes an option's value when it is allowed; otherwise says so and keeps
-// the current one.
-void setIfAllowed(int &field, int n, bool allowed, const char *what) {
-  if (allowed)
+// Takes an integer option's value when it is a number in [lo, hi];
+// otherwise says so, naming the value as given, and keeps the current one.
+// sayBound: a value above hi also names the bound.
+void setIntIfAllowed(int &field, const char *text, int lo, int hi, const char *what,
+                     bool sayBound = false) {
+  int n = 0;
+  const bool number = parseInt(text, n);
+  if (number && n >= lo && n <= hi) {
     field = n;
+  } else if (number && sayBound && n > hi) {
+    std::fprintf(stderr, "%s %s not allowed (at most %d), using default of %d\n", what, text, hi,
+                 field);
+  } else {
+    std::fprintf(stderr, "%s %s not allowed, using default of %d\n", what, text, field);
+  }
+}
+
+// The same for a real option whose value must be finite, above 0 and at
+// most `hi`.
+void setPositiveIfAllowed(double &field, const char *text, double hi, const char *what) {
+  double x = 0;
+  if (parseReal(text, x) && std::isfinite(x) && x > 0 && x <= hi)
+    field = x;
   else
-    std::fprintf(stderr, "%s %d not allowed, using default of %d\n", what, n, field);
+    std::fprintf(stderr, "%s %s not allowed, using default of %lf\n", what, text, field);
 }
 
 // Options beyond the single letters have long names only; their codes lie
@@ -39,21 +82,43 @@ void setIfAllowed(int &field, int n, bool allowed, const char *what) {
 enum longOption : int {
   kOptionHelp = 256,
   kOptionVersion,
+  kOptionRuns,
+  kOptionMerge,
+  kOptionResume,
+  kOptionNoScripts,
+  kOptionPostprocess,
   kOptionExact,
 };
 
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, kOptionHelp},
     {"version", no_argument, nullptr, kOptionVersion},
+    {"runs", required_argument, nullptr, kOptionRuns},
+    {"merge", no_argument, nullptr, kOptionMerge},
+    {"resume", no_argument, nullptr, kOptionResume},
+    {"no-scripts", no_argument, nullptr, kOptionNoScripts},
+    {"postprocess", required_argument, nullptr, kOptionPostprocess},
     {"exact", no_argument, nullptr, kOptionExact},
     {nullptr, 0, nullptr, 0},
 };
 
+// FIRST-LAST, two whole non-negative numbers.
+bool readRunRange(const char *text, int &first, int &last) {
+  int consumed = 0;
+  return std::sscanf(text, "%d-%d%n", &first, &last, &consumed) == 2 &&
+         text[consumed] == '\0' && std::isdigit(static_cast<unsigned char>(text[0])) &&
+         first >= 0 && first <= last;
+}
+
 }  // namespace
 
 void parseOpts(int argc, char **argv, std::string &f, std::string &o,
-               structForAllConstants &allCons) {
+               structForAllConstants &allCons, invocationPlan *plan) {
   const char *self = invocationName(argc > 0 ? argv[0] : nullptr);
+  invocationPlan unused;
+  invocationPlan &p = plan != nullptr ? *plan : unused;
+  p.command.assign(argv, argv + argc);
+  const char *range = nullptr;
   // Whether -f and -o were met at all: an empty -f argument is still a name
   // (one that cannot be opened).
   bool inputGiven = false;
@@ -72,88 +137,79 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         o = std::string(optarg) + "/";
         outputGiven = true;
         break;
-      case 'r': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.r, n, n > 0, "Number of regulatory programs");
+      case 'r':
+        setIntIfAllowed(allCons.r, optarg, 1, kMaxPrograms, "Number of regulatory programs", true);
         break;
-      }
-      case 'm': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.m, n, n > 0, "Number of motifs");
+      case 'm':
+        setIntIfAllowed(allCons.m, optarg, 1, kMaxMotifs, "Number of motifs", true);
         break;
-      }
-      case 'i': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.iter, n, n >= 0, "Number of iterations");
+      case 'i':
+        setIntIfAllowed(allCons.iter, optarg, 0, INT_MAX, "Number of iterations");
         break;
-      }
-      case 't': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.trials, n, n > 0, "Number of runs");
+      case 't':
+        setIntIfAllowed(allCons.trials, optarg, 1, INT_MAX, "Number of runs");
         break;
-      }
-      case 'w': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.minw, n, n >= allCons.minw && n <= allCons.maxw, "Minimum width");
+      case 'w':
+        setIntIfAllowed(allCons.minw, optarg, allCons.minw, allCons.maxw, "Minimum width");
         break;
-      }
-      case 'W': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.maxw, n, n >= allCons.minw && n <= allCons.maxw, "Maximum width");
+      case 'W':
+        setIntIfAllowed(allCons.maxw, optarg, allCons.minw, allCons.maxw, "Maximum width");
         break;
-      }
-      case 's': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.initw, n, n >= allCons.minw && n <= allCons.maxw, "Starting width");
+      case 's':
+        setIntIfAllowed(allCons.initw, optarg, allCons.minw, allCons.maxw, "Starting width");
         break;
-      }
       case 'v': {
-        int n = toInt(optarg);
-        allCons.verbose = (n == 0 || n == 2) ? n : 1;
+        int n = 1;
+        allCons.verbose = parseInt(optarg, n) && (n == 0 || n == 2) ? n : 1;
         break;
       }
       case 'R':
         allCons.rev = 0;
         break;
       case 'a':
-        allCons.seed = toInt(optarg);
+        // Run i starts from seed word seed x i: 0 would start every run alike.
+        setIntIfAllowed(allCons.seed, optarg, 1, INT_MAX, "Random seed");
         break;
       case 'e':
         allCons.entropy = 1;
         break;
       case 'p':
-        allCons.pseudo = toReal(optarg);
+        setPositiveIfAllowed(allCons.pseudo, optarg, HUGE_VAL, "Pseudocount for the PWMs");
         break;
       case 'g':
-        allCons.pseudoGamma = toReal(optarg);
+        setPositiveIfAllowed(allCons.pseudoGamma, optarg, HUGE_VAL,
+                             "Pseudocount for the regulatory programs");
         break;
       case 'Y':
-        allCons.pseudoP = toReal(optarg);
+        setPositiveIfAllowed(allCons.pseudoP, optarg, HUGE_VAL,
+                             "Pseudocount for module to have a PWM");
         break;
       case 'N':
-        allCons.pseudoA = toReal(optarg);
+        setPositiveIfAllowed(allCons.pseudoA, optarg, HUGE_VAL,
+                             "Pseudocount for module to NOT have a PWM");
         break;
-      case 'b': {
-        int n = toInt(optarg);
-        setIfAllowed(allCons.backorder, n, n >= 0 && n <= kMaxBackorder,
-                     "Order of the background Markov model");
+      case 'b':
+        setIntIfAllowed(allCons.backorder, optarg, 0, kMaxBackorder,
+                        "Order of the background Markov model");
         break;
-      }
       case 'S':
-        allCons.minsites = toInt(optarg);
+        setIntIfAllowed(allCons.minsites, optarg, 0, INT_MAX,
+                        "Minimum number of sites to create a motif");
         break;
       case 'C':
-        allCons.minseqs = toInt(optarg);
+        setIntIfAllowed(allCons.minseqs, optarg, 0, INT_MAX,
+                        "Minimum number of sequences to create a regulatory program");
         break;
       case 'c':
-        allCons.improve = toInt(optarg);
+        setIntIfAllowed(allCons.improve, optarg, 0, INT_MAX, "Convergence criterion");
         break;
       case 'z':
-        allCons.zprob = toReal(optarg);
+        setPositiveIfAllowed(allCons.zprob, optarg, 1.0,
+                             "Initial probability of a motif in a sequence");
         break;
       case 'n': {
-        int n = toInt(optarg);
-        if (n <= 0) {
+        int n = 0;
+        if (!parseInt(optarg, n) || n <= 0) {
           std::fprintf(stderr, "Number of processors should be at least 1, setting it to 1\n");
           n = 1;
         }
@@ -172,13 +228,43 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
+      case kOptionRuns:
+        range = optarg;
+        p.rangeGiven = true;
+        break;
+      case kOptionMerge:
+        p.merge = true;
+        break;
+      case kOptionResume:
+        p.resume = true;
+        break;
+      case kOptionNoScripts:
+        p.scripts = false;
+        break;
+      case kOptionPostprocess:
+        p.postprocess = optarg;
+        break;
       default:
         // -M, -P, -x and -y take an argument but mean nothing; anything else
         // getopt has already complained about in its own words.
         printUsage(self);
     }
   }
+  if (p.merge) {
+    p.parts.assign(argv + optind, argv + argc);
+    if (!outputGiven || p.parts.empty()) printUsage(self);
+    return;
+  }
+  if (!p.postprocess.empty()) {
+    if (!inputGiven) printUsage(self);
+    return;
+  }
   if (!inputGiven || !outputGiven) printUsage(self);
+  // Checked once -t is known, wherever it stands.
+  if (range != nullptr && !readRunRange(range, p.firstRun, p.lastRun)) p.lastRun = -2;
+  if (range != nullptr && (p.lastRun < 0 || p.lastRun >= allCons.trials))
+    fatalMessage(stderr, "--runs %s is not a range FIRST-LAST of the runs 0 to %d.\n", range,
+                 allCons.trials - 1);
 }
 
 void printUsage(const char *a) {
@@ -201,6 +287,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -m maximum number of motifs (default: %d)\n\n", kDefaultM);
   std::fprintf(e, "Change these if you want a quick (& dirty) or slow (& better) solution:\n");
   std::fprintf(e, "       -i maximum number of iterations per run (default: %d)\n", kDefaultIter);
+  std::fprintf(e, "       -c iterations without a better posterior before a run stops sampling "
+                  "(default: %d)\n", kDefaultImprove);
   std::fprintf(e, "       -t number of distinct runs (default: %d)\n", kDefaultTrials);
   std::fprintf(e, "       -n number of processors (cores) to use (default: %d)\n", kDefaultThreads);
   std::fprintf(e, "       -v 0,1,2 (verbosity: 0 to print little, 1 for progress, which is the "
@@ -209,6 +297,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "Change these if you want to change the initialization/hyperparameters of the model:\n");
   std::fprintf(e, "       -a random seed (default: %d)\n", kDefaultSeed);
   std::fprintf(e, "       -s starting width of each motif (default: %d)\n", kDefaultInitw);
+  std::fprintf(e, "       -z initial probability of a motif in a sequence (default: %lf)\n",
+               kDefaultZprob);
   std::fprintf(e, "       -p pseudocount for the PWMs (default: %lf)\n", kDefaultPseudo);
   std::fprintf(e, "       -g pseudocount for the modules (default: %lf)\n", kDefaultPseudoGamma);
   std::fprintf(e, "       -Y pseudocount for a modules to have a PWM (default: %lf)\n", kDefaultPseudoP);
@@ -221,6 +311,15 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -e (if low information sequence signatures to be removed; default is to keep all)\n");
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
+  std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
+  std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
+  std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
+  std::fprintf(e, "       --resume (finish an analysis in -o that was cut short, with the same options)\n");
+  std::fprintf(e, "       --no-scripts (launch no post-processing script after each run)\n");
+  std::fprintf(e, "       --postprocess DIR (only launch the post-processing scripts on run directory DIR, with -f)\n");
+  std::fprintf(e, "\nAbout the program:\n");
+  std::fprintf(e, "       --help (print this text on the standard output)\n");
+  std::fprintf(e, "       --version (print the program's version)\n");
 }
 
 void initialChecks(structForAllConstants &allCons) {

@@ -4,15 +4,32 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
+
+// What this invocation does with the analysis, beyond its settings: all
+// runs or a range of them, a fresh start or a resume, or no runs at all (a
+// merge of parts, the scripts on one directory).
+struct invocationPlan {
+  int firstRun = 0;
+  int lastRun = -1;           // -1: the last run of the analysis
+  bool rangeGiven = false;    // --runs: no bestSolution, the part of a merge
+  bool resume = false;        // --resume: keep the complete runs of -o
+  bool merge = false;         // --merge -o OUT PART...
+  std::vector<std::string> parts;
+  bool scripts = true;        // --no-scripts clears it
+  std::string postprocess;    // --postprocess DIR: only the scripts, on DIR
+  std::vector<std::string> command;  // the command line, for the resume hint
+};
 
 // Parses the command line into the input file name `f`, the output prefix
 // `o` (the -o argument with "/" appended) and the settings. Ends the
 // process with a usage text for -h, a bad option, or when -f or -o is
-// missing.
+// missing (-f is not needed for --merge, -o not for --postprocess). The
+// long options beyond the settings go to `plan` when it is given.
 void parseOpts(int argc, char **argv, std::string &f, std::string &o,
-               structForAllConstants &allCons);
+               structForAllConstants &allCons, invocationPlan *plan = nullptr);
 
 // Short usage on stderr, then exit status 2.
 [[noreturn]] void printUsage(const char *a);

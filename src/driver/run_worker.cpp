@@ -3,15 +3,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "common/outfile.h"
+#include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
+#include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
 #include "sampler/exact_score.h"
@@ -19,7 +20,7 @@
 
 void globalBestRecord::offer(double posterior, int run) {
   std::lock_guard<std::mutex> hold(lock);
-  if (posterior > best) {
+  if (posterior > best || (posterior == best && run < bestRun)) {
     best = posterior;
     bestRun = run;
   }
@@ -35,7 +36,7 @@ void performRun(threadStruct &task, int i) {
   std::fflush(stdout);
   // An existing directory is reported and used; a missing one makes the
   // first file below fail.
-  if (mkdir(D.c_str(), 0777) != 0) std::fprintf(stdout, "run %d directory already there\n", i);
+  if (!beginRun(i, D)) std::fprintf(stdout, "run %d directory already there\n", i);
 
   modelStruct M = initializeRandomModel(X, allCons, run.seeds);
 
@@ -73,7 +74,10 @@ void performRun(threadStruct &task, int i) {
   closeChecked(pssm, pssmPath);
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
+  // On this worker's thread alone: the other workers use the rest.
+  writeMotifTable(D, X, allCons, NullSearch{}, 1);
 
-  launchScripts(D, allCons.basepath, task.fastafile, prog);
+  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);
+  writeCompletion(D, {i, current, task.identity}, publishRun);
 }

@@ -5,8 +5,10 @@
 #include <cfloat>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
+#include "driver/completion.h"
 #include "sequence/fasta.h"
 
 // The best run of the whole analysis: the only data the workers write in
@@ -16,23 +18,30 @@ struct globalBestRecord {
   double best = -DBL_MAX;  // globalBest
   int bestRun = -100;      // globalBestRun; -100 until a run is recorded
 
-  // Takes the run when its posterior is strictly higher than the best.
+  // Takes the run when its posterior is higher than the best, or equal to
+  // it with a lower run number: the same best whatever the order in which
+  // runs are offered (threads, parts, a resume). A posterior that is not a
+  // number is never taken.
   void offer(double posterior, int run);
 };
 
+// The task of one worker thread: a range of runs and what they share.
 struct threadStruct {
   int tStart = 0;      // first run of the task
   int tEnd = 0;        // one past the last run
+  std::vector<int> runs;  // the runs of the task, in order (tStart first)
   std::string prefix;  // output prefix, ending in "/"
   std::string fastafile;  // input file name as given, handed to the scripts
   const FASTA *X = nullptr;
   const structForAllConstants *allCons = nullptr;
   globalBestRecord *globalBest = nullptr;
+  analysisIdentity identity;  // recorded in each run's completion marker
+  bool scripts = true;        // launch the post-processing scripts
   double best = 0;     // best posterior of the task's finished runs
   int bestRun = 0;
 };
 
 // Performs run i of the task: its seed word (primary seed times i), its
 // directory under the prefix, the learning, the report files, the task's and
-// the global best, and the script launches.
+// the global best, the script launches and, last, its completion marker.
 void performRun(threadStruct &task, int i);

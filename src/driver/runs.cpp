@@ -2,14 +2,17 @@
 // and the final move of it to bestSolution.
 #include "driver/runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <pthread.h>
 
 #include "common/fatal.h"
+#include "driver/completion.h"
+#include "driver/interrupt.h"
+#include "driver/resume.h"
 #include "driver/run_worker.h"
-#include "model/model.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -26,25 +29,56 @@ std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
 
 namespace {
 
-// The body of a worker thread: performs runs tStart .. tEnd - 1.
+// The body of a worker thread: performs the runs of its task in order.
 void *forThreading(void *arguments) {
   threadStruct &task = *static_cast<threadStruct *>(arguments);
-  for (int i = task.tStart; i < task.tEnd; i++) performRun(task, i);
+  for (int i : task.runs) performRun(task, i);
   return nullptr;
+}
+
+bool contiguous(const std::vector<int> &runs) {
+  return runs.back() - runs.front() + 1 == static_cast<int>(runs.size());
 }
 
 }  // namespace
 
-int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
-           const structForAllConstants &allCons) {
-  // Built only for its check that the program slots fit the motif slots.
-  initializeNullModel(X, allCons);
+void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved) {
+  std::fprintf(stdout, "globalbest is %lf at run %d\n", best, bestRun);
+  if (bestRun == -100)
+    fatalMessage(stderr, "No run recorded a posterior; %s/bestSolution was not made.\n",
+                 prefix.c_str());
+  const std::string from = prefix + "/run" + std::to_string(bestRun);
+  const std::string to = prefix + "/bestSolution";
+  if (!moved && std::rename(from.c_str(), to.c_str()) != 0)
+    fatalMessage(stderr, "%s cannot be renamed to %s.\n", from.c_str(), to.c_str());
+  std::fprintf(stdout, "\nDone; exitting.\nOutput is in %s/bestSolution\n", prefix.c_str());
+}
 
-  const int threads = allCons.threads;
+int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
+           const structForAllConstants &allCons, const invocationPlan &plan) {
+  const analysisIdentity identity = identityOf(X, fastafile, allCons);
+  const int first = plan.rangeGiven ? plan.firstRun : 0;
+  const int last = plan.rangeGiven ? plan.lastRun : allCons.trials - 1;
   globalBestRecord globalBest;
+  std::vector<bool> done(allCons.trials, false);
+  int movedRun = -1;  // the run a resume found as bestSolution
+  if (plan.resume) {
+    for (const keptRun &k : keepCompleteRuns(prefix, first, last, identity)) {
+      globalBest.offer(k.record.posterior, k.record.run);
+      done[k.record.run] = true;
+      keepRun(k.record.run);
+      if (k.name == "bestSolution") movedRun = k.record.run;
+    }
+  }
+  std::vector<int> todo;
+  for (int i = first; i <= last; i++)
+    if (!done[i]) todo.push_back(i);
+  startInterruptHandler(plan.command);
+
+  const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
-  std::vector<std::pair<int, int>> ranges = partitionRuns(allCons.trials, threads);
+  std::vector<std::pair<int, int>> ranges = partitionRuns(static_cast<int>(todo.size()), threads);
   for (int p = 0; p < threads; p++) {
     threadStruct &task = tasks[p];
     task.prefix = prefix;
@@ -52,28 +86,38 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.X = &X;
     task.allCons = &allCons;
     task.globalBest = &globalBest;
-    task.tStart = ranges[p].first;
-    task.tEnd = ranges[p].second;
+    task.identity = identity;
+    task.scripts = plan.scripts;
+    task.runs.assign(todo.begin() + ranges[p].first, todo.begin() + ranges[p].second);
+    task.tStart = task.runs.front();
+    task.tEnd = task.runs.back() + 1;
     if (pthread_create(&handles[p], nullptr, forThreading, &task) != 0)
       fatalMessage(stderr, "Thread %d cannot be started.\n", p);
-    std::fprintf(stdout, "Thread %d: %d to %d\n", p, task.tStart, task.tEnd);
+    if (contiguous(task.runs)) {
+      std::fprintf(stdout, "Thread %d: %d to %d\n", p, task.tStart, task.tEnd);
+    } else {
+      std::string list;
+      for (int i : task.runs) list += " " + std::to_string(i);
+      std::fprintf(stdout, "Thread %d: runs%s\n", p, list.c_str());
+    }
   }
   for (int p = 0; p < threads; p++) {
     if (pthread_join(handles[p], nullptr) != 0)
       fatalMessage(stderr, "Thread %d cannot be joined.\n", p);
     std::fprintf(stdout, "In main: thread %d has completed\n", p);
+    if (p == threads - 1) break;  // the last globalbest line comes with the end
     std::lock_guard<std::mutex> hold(globalBest.lock);
     std::fprintf(stdout, "globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
   }
 
   // Every worker has been joined: the record is ours alone now.
-  if (globalBest.bestRun == -100)
-    fatalMessage(stderr, "No run recorded a posterior; %s/bestSolution was not made.\n",
-                 prefix.c_str());
-  const std::string from = prefix + "/run" + std::to_string(globalBest.bestRun);
-  const std::string to = prefix + "/bestSolution";
-  if (std::rename(from.c_str(), to.c_str()) != 0)
-    fatalMessage(stderr, "%s cannot be renamed to %s.\n", from.c_str(), to.c_str());
-  std::fprintf(stdout, "\nDone; exitting.\nOutput is in %s/bestSolution\n", prefix.c_str());
+  if (plan.rangeGiven) {
+    std::fprintf(stdout, "globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
+    std::fprintf(stdout, "\nDone; exitting.\nRuns %d to %d are in %s, a part to merge.\n", first,
+                 last, prefix.c_str());
+    return 0;
+  }
+  finishAnalysis(prefix, globalBest.best, globalBest.bestRun,
+                 movedRun == globalBest.bestRun);
   return 0;
 }

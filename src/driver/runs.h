@@ -6,13 +6,20 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "driver/options.h"
 #include "sequence/fasta.h"
 
 // The run ranges [tStart, tEnd) of each thread: contiguous, the earlier
 // threads taking the larger shares.
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads);
 
-// The second half of main: null-model check, the runs over threads, the
-// rename to bestSolution and the final message. Returns the exit status.
+// The second half of main: the runs of the plan (all, a range, or those a
+// resume still needs) over threads, the rename to bestSolution and the final
+// message. Returns the exit status.
 int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
-           const structForAllConstants &allCons);
+           const structForAllConstants &allCons, const invocationPlan &plan = {});
+
+// The closing lines of a whole analysis: bestSolution made from the best
+// run (already there when `moved`) and the final message. Ends the process
+// when there is no best run or the rename fails.
+void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved);

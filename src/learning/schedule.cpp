@@ -42,7 +42,7 @@ struct Schedule {
 
   double posteriorOf(const modelStruct &model) const {
     run.stats.posteriorEvaluations++;
-    return scoreModel(X, model, allCons, run.exact);
+    return scoreModel(X, model, allCons, run.exact, run.posterior);
   }
 
   double score() const { return posteriorOf(eModel); }
@@ -74,8 +74,31 @@ struct Schedule {
     return scoreMove();
   }
 
+  // With --exact, every motif goes whose removal raises the score: the site
+  // moves change one site at a time and never take a whole motif out,
+  // however much better the model scores without it. The working model is
+  // the scratch; the caller restarts it from the best model.
+  void dropUnpaidMotifs() {
+    double score = posteriorOf(best);
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      for (int k = 0; k < best.numOfMotifs; k++) {
+        if (isEmptyMotif(best.motifs[k], allCons)) continue;
+        justCopyModel(best, eModel);
+        emptyMotif(eModel, k, initW, allCons);
+        const double without = posteriorOf(eModel);
+        if (without > score) {
+          justCopyModel(eModel, best);
+          score = without;
+          dropped = true;
+        }
+      }
+    }
+  }
+
   void cleanBest() {
     cleanUp(best, initW, allCons);
+    if (allCons.exact == 1) dropUnpaidMotifs();
     clubNonMotifsTogether(X, best, allCons);
     removeSmallProgsCompletely(best, allCons.minseqs, allCons, run.seeds);
     if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
@@ -211,6 +234,7 @@ void Schedule::hillClimbing() {
     return changed == 1;
   };
   while (change == 1) {
+    run.stats.phases[3].sweeps++;
     change = 0;
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
@@ -255,6 +279,7 @@ void Schedule::programCountExploration(modelStruct &best1) {
     }
     // A single program is only reported.
     if (newi == 1) continue;
+    run.stats.phases[4].sweeps += programSweeps();
     for (long long t = 0; t < programSweeps(); t++) {
       if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
@@ -300,14 +325,22 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   s.current = s.bestSoFar;
   if (fp1) std::fprintf(fp1, "-1 %lf\n", s.bestSoFar);
 
-  const auto samplingStart = std::chrono::steady_clock::now();
-  s.samplingPhase();
-  run.stats.samplingSeconds = secondsSince(samplingStart);
-  s.extraSiteSweeps();
-  s.programResampling();
-  s.hillClimbing();
+  LearnStats::phase *phases = run.stats.phases;
+  auto timed = [](LearnStats::phase &phase, auto body) {
+    const auto phaseStart = std::chrono::steady_clock::now();
+    body();
+    phase.seconds = secondsSince(phaseStart);
+  };
+  timed(phases[0], [&] { s.samplingPhase(); });
+  phases[0].sweeps = run.stats.samplingSweeps;
+  run.stats.samplingSeconds = phases[0].seconds;
+  timed(phases[1], [&] { s.extraSiteSweeps(); });
+  phases[1].sweeps = allCons.improve;
+  timed(phases[2], [&] { s.programResampling(); });
+  phases[2].sweeps = s.programSweeps();
+  timed(phases[3], [&] { s.hillClimbing(); });
   s.finalCleanUp();
-  s.programCountExploration(best1);
+  timed(phases[4], [&] { s.programCountExploration(best1); });
   run.stats.totalSeconds = secondsSince(start);
   return best;
 }

@@ -48,16 +48,20 @@ void resetEmptyMotifWidth(modelStruct &eModel, int mot, const structForAllConsta
   computePartZ(eModel, mot, allCons);
 }
 
+void emptyMotif(modelStruct &eModel, int k, int initW, const structForAllConstants &allCons) {
+  for (int i = 0; i < eModel.numOfSequences; i++)
+    if (eModel.z[i][k] != -1) siteLost(eModel, eModel.I[i], k);
+  clearSites(eModel, k);
+  resetColumns(eModel.motifs[k], initW, allCons.pseudo);
+  computePartZ(eModel, k, allCons);
+}
+
 void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCons) {
   for (int k = 0; k < eModel.numOfMotifs; k++) {
     countStruct &motif = eModel.motifs[k];
     if (motifSites(motif, allCons) >= allCons.minsites) continue;
     if (isEmptyMotif(motif, allCons)) continue;
-    for (int i = 0; i < eModel.numOfSequences; i++)
-      if (eModel.z[i][k] != -1) siteLost(eModel, eModel.I[i], k);
-    clearSites(eModel, k);
-    resetColumns(motif, initW, allCons.pseudo);
-    computePartZ(eModel, k, allCons);
+    emptyMotif(eModel, k, initW, allCons);
   }
 }
 

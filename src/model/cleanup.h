@@ -11,6 +11,9 @@ struct structForAllConstants;
 // A motif without sites wider than initw is narrowed back to initw (partZ
 // recomputed); any other motif is left alone.
 void resetEmptyMotifWidth(modelStruct &eModel, int mot, const structForAllConstants &allCons);
+// Takes every site out of motif k and gives it width initW, its columns the
+// pseudocount; the model stays consistent.
+void emptyMotif(modelStruct &eModel, int k, int initW, const structForAllConstants &allCons);
 // Empties every motif with sites but fewer than minsites of them and gives
 // it width initW; the model stays consistent.
 void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCons);

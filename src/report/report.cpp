@@ -3,8 +3,10 @@
 // even on a stream shared with other threads.
 #include "report/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 #include "common/mathx.h"
@@ -34,6 +36,17 @@ void appendf(std::string &line, const char *format, ...) {
   line.append(big.data(), n);
 }
 
+// A count in `format` ("%0.0f", "%0.1f"). Rounding drift can leave a
+// count a hair below zero, which would print as "-0" or "-0.0": a count is
+// never negative, so the sign goes and the digits stay.
+void appendCount(std::string &line, const char *format, double count) {
+  const size_t at = line.size();
+  appendf(line, format, count);
+  if (line.size() > at && line[at] == '-' &&
+      line.find_first_not_of("0.", at + 1) == std::string::npos)
+    line.erase(at, 1);
+}
+
 double sitesOf(const countStruct &motif, const structForAllConstants &allCons) {
   return motif.total - 4 * allCons.pseudo;
 }
@@ -57,15 +70,24 @@ void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstant
   std::fprintf(fp, "Number of programs: %d\n", programs);
   std::fprintf(fp, "Number of motifs: %d\n", motifs);
   std::fputs(widths.c_str(), fp);
+  std::string line;
   for (int j = 0; j < eModel.numOfRegProgs; j++) {
     if (isEmptyProgram(eModel, j, allCons)) continue;
-    std::fprintf(fp, "Program %d: total %0.0f\n", j + 1,
-                 eModel.gammaCounts[j] - allCons.pseudoGamma);
+    line = "Program ";
+    appendf(line, "%d: total ", j + 1);
+    appendCount(line, "%0.0f", eModel.gammaCounts[j] - allCons.pseudoGamma);
+    line.push_back('\n');
+    std::fputs(line.c_str(), fp);
     for (int k = 0; k < eModel.numOfMotifs; k++) {
       const double VA = eModel.VAcounts[j][k], VP = eModel.VPcounts[j][k];
       if (!(std::fabs(VP - allCons.pseudoP) > kTolerance)) continue;
-      std::fprintf(fp, " motif #%d: %0.0f of %0.0f (%f posterior)\n", k + 1, VP - allCons.pseudoP,
-                   VA + VP - allCons.pseudoP - allCons.pseudoA, VP / (VA + VP));
+      line = " motif ";
+      appendf(line, "#%d: ", k + 1);
+      appendCount(line, "%0.0f", VP - allCons.pseudoP);
+      line.append(" of ");
+      appendCount(line, "%0.0f", VA + VP - allCons.pseudoP - allCons.pseudoA);
+      appendf(line, " (%f posterior)\n", VP / (VA + VP));
+      std::fputs(line.c_str(), fp);
     }
     std::fputs("\n", fp);
   }
@@ -75,7 +97,10 @@ void printMotif(const countStruct &motif, std::FILE *fp, const structForAllConst
   for (int b = 0; b < 4; b++) {
     std::string row;
     appendf(row, "%c\t[ ", DNA(b));
-    for (int j = 0; j < motif.w; j++) appendf(row, "%0.1f\t", motif.counts[b][j] - allCons.pseudo);
+    for (int j = 0; j < motif.w; j++) {
+      appendCount(row, "%0.1f", motif.counts[b][j] - allCons.pseudo);
+      row.push_back('\t');
+    }
     row.append("]\n");
     std::fputs(row.c_str(), fp);
   }
@@ -87,7 +112,10 @@ void printAllMotifs(const modelStruct &eModel, std::FILE *fp,
     const countStruct &motif = eModel.motifs[k];
     if (isEmptyMotif(motif, allCons)) continue;
     std::fprintf(fp, "Motif #%d\n", k + 1);
-    std::fprintf(fp, "total sequences %0.0f\n", sitesOf(motif, allCons));
+    std::string line = "total sequences ";
+    appendCount(line, "%0.0f", sitesOf(motif, allCons));
+    line.push_back('\n');
+    std::fputs(line.c_str(), fp);
     printMotif(motif, fp, allCons);
   }
 }
@@ -106,7 +134,9 @@ void printAllConsensus(const modelStruct &eModel, std::FILE *fp,
     const countStruct &motif = eModel.motifs[k];
     if (isEmptyMotif(motif, allCons)) continue;
     std::string line;
-    appendf(line, "Motif #%d; total sequences %0.0f; ", k + 1, sitesOf(motif, allCons));
+    appendf(line, "Motif #%d; total sequences ", k + 1);
+    appendCount(line, "%0.0f", sitesOf(motif, allCons));
+    line.append("; ");
     line.append(consensus(motif)).append(" / ").append(reverseConsensus(motif)).append("\n");
     std::fputs(line.c_str(), fp);
   }
@@ -118,7 +148,11 @@ void printinfo(const FASTA &X, const modelStruct &eModel, std::FILE *fp,
   for (int i = 0; i < eModel.numOfSequences; i++) {
     line.clear();
     appendf(line, "%d\t", i + 1);
-    line.append(X.header[i].c_str());  // as "%s" prints it
+    // As "%s" prints it, but with tabs as blanks: a tab in a header would
+    // add a column to the table.
+    const size_t headerAt = line.size();
+    line.append(X.header[i].c_str());
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(headerAt), line.end(), '\t', ' ');
     appendf(line, "\t%d\t", eModel.I[i] + 1);
     for (int k = 0; k < eModel.numOfMotifs; k++) {
       const countStruct &motif = eModel.motifs[k];

@@ -53,6 +53,12 @@ double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllC
   return fullPosterior(X, eModel, allCons);
 }
 
+double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllConstants &allCons,
+                  const exactTables &tables, posteriorTerms &terms) {
+  if (allCons.exact == 1) return exactPosterior(X, eModel, allCons, tables);
+  return fullPosterior(X, eModel, allCons, terms);
+}
+
 double exactColumnTerm(const double c[4], double T, const structForAllConstants &allCons) {
   const double a = allCons.pseudo;
   return lnGamma(4 * a) - 4 * lnGamma(a) + lnGamma(c[0]) + lnGamma(c[1]) + lnGamma(c[2]) +

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "sampler/posterior.h"
 #include "sequence/fasta.h"
 
 struct structForAllConstants;
@@ -67,6 +68,9 @@ double exactPosterior(const FASTA &X, const modelStruct &eModel,
 // prepared), else fullPosterior.
 double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllConstants &allCons,
                   const exactTables &tables);
+// The same, the plain score reusing the terms it keeps.
+double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllConstants &allCons,
+                  const exactTables &tables, posteriorTerms &terms);
 
 // The part of E that one column of counts c[0..3] with total T gives.
 double exactColumnTerm(const double c[4], double T, const structForAllConstants &allCons);

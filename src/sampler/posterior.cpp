@@ -2,12 +2,45 @@
 // and the two window scores of a motif.
 #include "sampler/posterior.h"
 
+#include <bit>
+
 #include "common/mathx.h"
 #include "common/settings.h"
 #include "model/placement.h"
 
-double fullPosterior(const FASTA &, const modelStruct &eModel,
+namespace {
+
+std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Drops every kept term when the pseudocounts or the model's shape changed.
+void fitTerms(posteriorTerms &terms, const modelStruct &eModel,
+              const structForAllConstants &allCons) {
+  const std::size_t pairs =
+      static_cast<std::size_t>(eModel.numOfRegProgs) * static_cast<std::size_t>(eModel.numOfMotifs);
+  if (terms.pairs.size() == pairs && terms.motifs == eModel.numOfMotifs &&
+      terms.programs.size() == static_cast<std::size_t>(eModel.numOfRegProgs) &&
+      bitsOf(terms.a) == bitsOf(allCons.pseudoA) && bitsOf(terms.p) == bitsOf(allCons.pseudoP) &&
+      bitsOf(terms.g) == bitsOf(allCons.pseudoGamma))
+    return;
+  terms.pairs.assign(pairs, posteriorTerms::pairTerm());
+  terms.programs.assign(eModel.numOfRegProgs, posteriorTerms::programTerm());
+  terms.motifs = eModel.numOfMotifs;
+  terms.a = allCons.pseudoA;
+  terms.p = allCons.pseudoP;
+  terms.g = allCons.pseudoGamma;
+}
+
+}  // namespace
+
+double fullPosterior(const FASTA &X, const modelStruct &eModel,
                      const structForAllConstants &allCons) {
+  posteriorTerms fresh;
+  return fullPosterior(X, eModel, allCons, fresh);
+}
+
+double fullPosterior(const FASTA &, const modelStruct &eModel,
+                     const structForAllConstants &allCons, posteriorTerms &terms) {
+  fitTerms(terms, eModel, allCons);
   const double g = allCons.pseudoGamma, a = allCons.pseudoA, p = allCons.pseudoP;
   double partBack = -eModel.totDenom;
   double partZsum = 0;
@@ -15,14 +48,25 @@ double fullPosterior(const FASTA &, const modelStruct &eModel,
   double partI = 0;
   for (int j = 0; j < eModel.numOfRegProgs; j++) {
     const double gamma = eModel.gammaCounts[j];
-    partI += (gamma - g) * lnCheck(gamma);
+    posteriorTerms::programTerm &pt = terms.programs[j];
+    if (!pt.known || pt.gamma != bitsOf(gamma)) {
+      pt = {bitsOf(gamma), (gamma - g) * lnCheck(gamma), true};
+    }
+    partI += pt.term;
     const double *VA = eModel.VAcounts[j];
     const double *VP = eModel.VPcounts[j];
+    posteriorTerms::pairTerm *row = terms.pairs.data() + static_cast<std::size_t>(j) * terms.motifs;
     for (int k = 0; k < eModel.numOfMotifs; k++) {
-      const double A = VA[k], P = VP[k], S = A + P;
-      partI += (A - a) * lnCheck(A);
-      partI += (P - p) * lnCheck(P);
-      partI -= ((S - a) - p) * lnCheck(S);
+      const double A = VA[k], P = VP[k];
+      posteriorTerms::pairTerm &t = row[k];
+      if (!t.known || t.A != bitsOf(A) || t.P != bitsOf(P)) {
+        const double S = A + P;
+        t = {bitsOf(A), bitsOf(P), (A - a) * lnCheck(A), (P - p) * lnCheck(P),
+             ((S - a) - p) * lnCheck(S), true};
+      }
+      partI += t.absent;
+      partI += t.present;
+      partI -= t.both;
     }
   }
   const double N = static_cast<double>(eModel.numOfSequences);

@@ -1,14 +1,43 @@
 // The full log posterior of a model and the window scores under a motif.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "model/model.h"
 
 struct structForAllConstants;
 
+// The posterior's program terms, kept with the counts they were computed
+// from. Between two evaluations a move changes the counts of one or two
+// programs, so a term whose counts still have the same bits is reused
+// instead of recomputed (each pair term takes three logarithms). The sum
+// runs over the terms in the same order either way, so a cached evaluation
+// gives the same bits as a fresh one.
+struct posteriorTerms {
+  struct pairTerm {
+    std::uint64_t A = 0, P = 0;  // bits of VAcounts and VPcounts
+    double absent = 0, present = 0, both = 0;
+    bool known = false;
+  };
+  struct programTerm {
+    std::uint64_t gamma = 0;  // bits of gammaCounts
+    double term = 0;
+    bool known = false;
+  };
+  std::vector<pairTerm> pairs;  // [j * motifs + k]
+  std::vector<programTerm> programs;
+  int motifs = 0;
+  double a = 0, p = 0, g = 0;  // the pseudocounts the terms were made with
+};
+
 // The model's full log posterior, from its summary terms alone: -totDenom,
-// the partZ of every motif and the program and presence terms.
+// the partZ of every motif and the program and presence terms. The second
+// form reuses the terms it keeps.
 double fullPosterior(const FASTA &X, const modelStruct &eModel,
                      const structForAllConstants &allCons);
+double fullPosterior(const FASTA &X, const modelStruct &eModel,
+                     const structForAllConstants &allCons, posteriorTerms &terms);
 
 // Probability of the window at z[seq][mot] under the motif's frequencies,
 // or 0 when the motif cannot be placed there.

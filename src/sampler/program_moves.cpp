@@ -27,13 +27,20 @@ constexpr double kTinyWeight = 0x1p-900;
   fatalMessage(stdout, "I weight becoming 0\n");
 }
 
-double plainWeight(modelStruct &eModel, int seq, int p) {
-  double weight = eModel.gammaCounts[p];
+// Every program's weight, each in its own chain of a multiply and a divide
+// per motif in motif order; the programs are the inner loop so that their
+// chains run side by side instead of one after another.
+void plainWeights(const modelStruct &eModel, int seq, int regProgs, double *weights) {
+  for (int p = 0; p < regProgs; p++) weights[p] = eModel.gammaCounts[p];
+  const int *zRow = eModel.z[seq];
   for (int k = 0; k < eModel.numOfMotifs; k++) {
-    weight *= stateCount(eModel, seq, p, k);
-    weight /= eModel.VAcounts[p][k] + eModel.VPcounts[p][k];
+    const bool present = zRow[k] >= 0;
+    for (int p = 0; p < regProgs; p++) {
+      const double VA = eModel.VAcounts[p][k], VP = eModel.VPcounts[p][k];
+      weights[p] *= present ? VP : VA;
+      weights[p] /= VA + VP;
+    }
   }
-  return weight;
 }
 
 // ln of the weight; stops the process when a factor is not positive.
@@ -58,15 +65,14 @@ int sampleAmong(modelStruct &eModel, int seq, int regProgs, runWorkspace &run) {
 
   runWorkspace::grow(run.programWeights, static_cast<size_t>(regProgs));
   double *weights = run.programWeights.data();
+  plainWeights(eModel, seq, regProgs, weights);
   double sum = 0;
   bool plainHolds = true;
   for (int p = 0; p < regProgs; p++) {
     // A weight out of the normal range (0 included) is looked at again in
     // logarithms, where only a factor that is truly 0 stops the run.
-    const double weight = plainWeight(eModel, seq, p);
-    if (!(weight >= kTinyWeight) || !std::isfinite(weight)) plainHolds = false;
-    weights[p] = weight;
-    sum += weight;
+    if (!(weights[p] >= kTinyWeight) || !std::isfinite(weights[p])) plainHolds = false;
+    sum += weights[p];
   }
   if (!plainHolds) {
     double top = -INFINITY;
@@ -80,7 +86,7 @@ int sampleAmong(modelStruct &eModel, int seq, int regProgs, runWorkspace &run) {
       sum += weights[p];
     }
   }
-  const int chosen = std::min(weightedDraw(weights, regProgs, sum, run.seeds), regProgs - 1);
+  const int chosen = std::min(drawProportional(weights, regProgs, sum, run.seeds), regProgs - 1);
   joinProgram(eModel, seq, chosen);
   return chosen != c ? 1 : 0;
 }

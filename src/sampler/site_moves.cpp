@@ -27,14 +27,11 @@
 #include "common/settings.h"
 #include "model/placement.h"
 #include "sampler/posterior.h"
+#include "sampler/window_weights.h"
 #include "sequence/background.h"
 
 namespace {
 
-// A frequency product below this may have lost digits to underflow; a
-// background product below this may make the ratio overflow.
-constexpr double kTinyProduct = 0x1p-960;
-constexpr double kTinyBack = 0x1p-960;
 // Weight that may be missing from the plain path, relative to the total,
 // below which the draw (on a grid of 2^-31) cannot tell the difference.
 constexpr double kNeglect = 0x1p-64;
@@ -66,6 +63,49 @@ void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
       else
         f = inLogs ? std::log(c) - logT : c / T;
     }
+}
+
+// The background product of every usable window of width w in sequence seq
+// (unusable windows hold 0). The moves of one sequence weigh every motif
+// there, and motifs share few widths, so the products are kept per width
+// while the moves stay on that sequence.
+const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &run) {
+  const double *back = X.back[seq].data();
+  const int n = X.length[seq];
+  runWorkspace::windowProducts *slot = nullptr;
+  for (runWorkspace::windowProducts &kept : run.backgrounds) {
+    if (kept.back == back && kept.w == w && kept.length == n) return kept.products.data();
+    if (!slot && kept.back != back) slot = &kept;
+  }
+  if (!slot) {
+    slot = &run.backgrounds[run.nextBackground];
+    run.nextBackground = (run.nextBackground + 1) % static_cast<int>(run.backgrounds.size());
+  }
+  slot->back = back;
+  slot->w = w;
+  slot->length = n;
+  runWorkspace::grow(slot->products, static_cast<std::size_t>(n));
+  double *products = slot->products.data();
+  const int *noN = X.noN[seq].data();
+  const int windows = std::max(n - w + 1, 0);
+  int i = 0;
+  for (; i + 3 < windows; i += 4) backgroundProducts<4>(back + i, w, products + i);
+  for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+  for (i = 0; i < windows; i++)
+    if (noN[i] < w) products[i] = 0;
+  return products;
+}
+
+// The pair codes of sequence seq, kept while the moves stay on it.
+const std::uint64_t *pairCodes(const FASTA &X, int seq, runWorkspace &run) {
+  const unsigned char *codes = X.seq[seq].data();
+  if (run.pairCodesOf != codes || run.pairCodesLength != X.length[seq]) {
+    runWorkspace::grow(run.pairCodes, static_cast<std::size_t>(X.length[seq]));
+    fillPairCodes(codes, X.length[seq], run.pairCodes.data());
+    run.pairCodesOf = codes;
+    run.pairCodesLength = X.length[seq];
+  }
+  return run.pairCodes.data();
 }
 
 bool usableWindow(const FASTA &X, int seq, int pos, int w) {
@@ -133,85 +173,16 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
   fillFrequencies(motif, freq, false);
   const unsigned char *codes = X.seq[seq].data();
   const int *noN = X.noN[seq].data();
-  const double *back = X.back[seq].data();
-  double sum = 0, missing = 0;
-  bool plainHolds = true;
-  // Weighs a usable window from its two products (frequencies over
-  // background).
-  auto weigh = [&](int i, double p, double b) {
-    double weight = 0;
-    // A tiny background product (0 included: the window table's own
-    // product may still be positive) is settled by the log path.
-    if (b < kTinyBack) {
-      plainHolds = false;
-    } else {
-      weight = p / b;
-      if (p < kTinyProduct) missing += kTinyProduct / b;
-    }
-    weights[i] = weight;
-    sum += weight;
-  };
-  // Each window multiplies its even and odd columns in two chains, in
-  // column order, so its weight is the same to the last bit whether it is
-  // weighed alone or beside its neighbour; two usable neighbours are weighed
-  // together to keep the multiplier busy. Every factor is at most 1, so a
-  // partial product never falls below the whole and the underflow bound
-  // still holds.
+  const double *back = windowBackgrounds(X, seq, w, run);
   const int windows = std::max(n - w + 1, 0);
-  int i = 0;
-  while (i < windows) {
-    const unsigned char *c = codes + i;
-    const double *bk = back + i;
-    if (i + 1 < windows && noN[i] >= w && noN[i + 1] >= w) {
-      double p0 = 1, q0 = 1, b0 = 1, d0 = 1, p1 = 1, q1 = 1, b1 = 1, d1 = 1;
-      int j = 0;
-      for (; j + 1 < w; j += 2) {
-        const double *f = freq + 4 * j;
-        p0 *= f[c[j]];
-        q0 *= f[4 + c[j + 1]];
-        p1 *= f[c[j + 1]];
-        q1 *= f[4 + c[j + 2]];
-        b0 *= bk[j];
-        d0 *= bk[j + 1];
-        b1 *= bk[j + 1];
-        d1 *= bk[j + 2];
-      }
-      if (j < w) {
-        const double *f = freq + 4 * j;
-        p0 *= f[c[j]];
-        p1 *= f[c[j + 1]];
-        b0 *= bk[j];
-        b1 *= bk[j + 1];
-      }
-      weigh(i, p0 * q0, b0 * d0);
-      weigh(i + 1, p1 * q1, b1 * d1);
-      i += 2;
-      continue;
-    }
-    if (noN[i] >= w) {
-      double p = 1, q = 1, b = 1, d = 1;
-      int j = 0;
-      for (; j + 1 < w; j += 2) {
-        p *= freq[4 * j + c[j]];
-        q *= freq[4 * j + 4 + c[j + 1]];
-        b *= bk[j];
-        d *= bk[j + 1];
-      }
-      if (j < w) {
-        p *= freq[4 * j + c[j]];
-        b *= bk[j];
-      }
-      weigh(i, p * q, b * d);
-    } else {
-      weights[i] = 0;
-    }
-    i++;
-  }
-  for (; i < n; i++) weights[i] = 0;
+  const windowInputs in{freq, codes, pairCodes(X, seq, run), noN, back, w, windows};
+  const windowSums sums = weighWindows(in, weights);
+  double sum = sums.sum;
+  for (int i = windows; i < n; i++) weights[i] = 0;
   const double noSite = probN / probY;
   weights[n] = noSite;
   sum += noSite;
-  if (plainHolds && std::isfinite(sum) && missing <= sum * kNeglect) return sum;
+  if (sums.plainHolds && std::isfinite(sum) && sums.missing <= sum * kNeglect) return sum;
   return siteWeightsInLogs(X, eModel, mot, seq, probY, probN, weights, run);
 }
 
@@ -244,7 +215,7 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   }
   // The running sums end at 1 within rounding, far inside the draw's grid,
   // so the search lands in 0 .. n; the clamp only guards that.
-  const int slot = std::min(weightedDraw(weights, n + 1, sum, run.seeds), n);
+  const int slot = std::min(drawProportional(weights, n + 1, sum, run.seeds), n);
 
   int placed = -1;
   if (slot < n) {

@@ -255,18 +255,26 @@ int applyOption(const FASTA &X, modelStruct &eModel, int mot,
   return 1;
 }
 
+// The three log weights of one end under the score in use, and the range
+// [start, stop) of the options allowed at the motif's width.
+void endLogWeights(const FASTA &X, modelStruct &eModel, int mot,
+                   const structForAllConstants &allCons, End end, bool withPseudo,
+                   double weights[3], int &start, int &stop) {
+  if (allCons.exact == 1)
+    exactLogWeights(X, eModel, mot, allCons, end, weights);
+  else
+    logWeights(X, eModel, mot, allCons, end, withPseudo, weights);
+  allowedRange(eModel, eModel.motifs[mot].w, end, start, stop);
+}
+
 int sampleEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons,
               seedWord &seeds, End end) {
   const countStruct &motif = eModel.motifs[mot];
   if (isEmptyMotif(motif, allCons)) return 0;
   if (allCons.minsites > motifSites(motif, allCons)) return 0;
   double weights[3];
-  if (allCons.exact == 1)
-    exactLogWeights(X, eModel, mot, allCons, end, weights);
-  else
-    logWeights(X, eModel, mot, allCons, end, true, weights);
   int start, stop;
-  allowedRange(eModel, motif.w, end, start, stop);
+  endLogWeights(X, eModel, mot, allCons, end, true, weights, start, stop);
   normalizeWeights(weights + start, stop - start);
   for (int o = 0; o < 3; o++)
     if (o < start || o >= stop) weights[o] = 0;
@@ -281,12 +289,8 @@ int trimEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllCons
   const countStruct &motif = eModel.motifs[mot];
   if (isEmptyMotif(motif, allCons)) return 0;
   double weights[3];
-  if (allCons.exact == 1)
-    exactLogWeights(X, eModel, mot, allCons, end, weights);
-  else
-    logWeights(X, eModel, mot, allCons, end, withPseudo, weights);
   int start, stop;
-  allowedRange(eModel, motif.w, end, start, stop);
+  endLogWeights(X, eModel, mot, allCons, end, withPseudo, weights, start, stop);
   // Strictly larger wins, so ties go to the lower index.
   int choice = start;
   double best = weights[start];

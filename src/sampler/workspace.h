@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/random.h"
 #include "model/model.h"
 #include "sampler/exact_score.h"
+#include "sampler/posterior.h"
 
 // What the learning schedule did, for benchmarks and tests.
 struct LearnStats {
@@ -18,8 +20,17 @@ struct LearnStats {
   long posteriorEvaluations = 0;  // fullPosterior calls, all phases
   double samplingSeconds = 0;     // wall time of the sampling phase
   double totalSeconds = 0;        // wall time of the whole schedule
+  // The sweeps and wall time of each sweeping phase, in schedule order.
+  struct phase {
+    const char *name;
+    long long sweeps = 0;
+    double seconds = 0;
+  };
+  phase phases[5] = {{"sampling"}, {"extra site sweeps"}, {"program resampling"},
+                     {"hill climbing"}, {"program counts"}};
 };
 
+// Everything one run owns but its models; see the top of this file.
 struct runWorkspace {
   seedWord seeds;
   // Scratch of the moves, grown to the largest call seen and then reused, so
@@ -30,6 +41,20 @@ struct runWorkspace {
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
   exactTables exact;                   // the exact score's tables, with --exact
+  posteriorTerms posterior;            // the schedule's evaluations reuse these
+  // Window background products of the sequence the site moves are on, one
+  // entry per width (a workspace serves the moves on one store).
+  struct windowProducts {
+    const double *back = nullptr;  // the sequence's background array
+    int w = 0, length = 0;
+    std::vector<double> products;
+  };
+  std::vector<windowProducts> backgrounds = std::vector<windowProducts>(16);
+  int nextBackground = 0;
+  // The codes of that sequence as the vector path reads them.
+  std::vector<std::uint64_t> pairCodes;
+  const unsigned char *pairCodesOf = nullptr;
+  int pairCodesLength = 0;
   LearnStats stats;
 
   runWorkspace() = default;
@@ -49,6 +74,8 @@ struct runWorkspace {
     int longest = 0;
     for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
     fitSites(longest, eModel.maxW, eModel.numOfMotifs);
+    for (windowProducts &kept : backgrounds) grow(kept.products, static_cast<std::size_t>(longest));
+    grow(pairCodes, static_cast<std::size_t>(longest));
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
   }

@@ -8,6 +8,9 @@
 
 struct structForAllConstants;
 
+// The input name that stands for the standard input.
+inline constexpr const char kStandardInput[] = "-";
+
 // The input sequences as codes, with what the site moves read per position.
 struct FASTA {
   int num = 0;                    // number of records
@@ -30,7 +33,9 @@ inline double lPrime(const FASTA &X, int seq) {
   return X.nonRepLength[seq] != 0 ? static_cast<double>(X.nonRepLength[seq]) : 1.0;
 }
 
-// Reads `filename` into a new store; ends the process on any failure.
+// Reads `filename` (plain or gzip, "-" the standard input) into a new
+// store; ends the process on any failure, an input without sequence text or
+// one that is not DNA included.
 FASTA readFASTA(const std::string &filename, const structForAllConstants &allCons);
 
 // Fills X.noN[seq] from the codes of the sequence.

@@ -2,8 +2,9 @@
 """Start-up through the executable: each case compares the standard output,
 the error stream, the exit status and settings.txt exactly.
 
-Most cases read stop.fa, whose text before the first header stops the
-reader right after settings.txt is written: what they check is complete
+Most cases read the standard input, held open until settings.txt is
+complete; then a record with text before its header stops the reader, and
+start-up removes the output directory again: what they check is complete
 output, whatever the runs later print.
 
 usage: startup_cli.py PATH_TO_CISPROG [CASE_NAME ...]
@@ -16,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 EXE = os.path.abspath(sys.argv[1])
 BIN = os.path.dirname(os.path.realpath(EXE))
@@ -39,6 +41,8 @@ def full_usage(a):
         "       -m maximum number of motifs (default: 30)\n\n"
         "Change these if you want a quick (& dirty) or slow (& better) solution:\n"
         "       -i maximum number of iterations per run (default: 5000)\n"
+        "       -c iterations without a better posterior before a run stops sampling "
+        "(default: 500)\n"
         "       -t number of distinct runs (default: 10)\n"
         "       -n number of processors (cores) to use (default: 2)\n"
         "       -v 0,1,2 (verbosity: 0 to print little, 1 for progress, which is the default, "
@@ -46,6 +50,7 @@ def full_usage(a):
         "Change these if you want to change the initialization/hyperparameters of the model:\n"
         "       -a random seed (default: 1)\n"
         "       -s starting width of each motif (default: 12)\n"
+        "       -z initial probability of a motif in a sequence (default: 1.000000)\n"
         "       -p pseudocount for the PWMs (default: 0.100000)\n"
         "       -g pseudocount for the modules (default: 1.000000)\n"
         "       -Y pseudocount for a modules to have a PWM (default: 0.100000)\n"
@@ -58,10 +63,21 @@ def full_usage(a):
         "       -e (if low information sequence signatures to be removed; default is to keep all)\n"
         "       -R (if motifs should be searched for on a same strand; default: allow reverse "
         "complements)\n"
-        "       -b order of the Markov model for the background sequences (default: 2)\n")
+        "       -b order of the Markov model for the background sequences (default: 2)\n"
+        "\nTo spread the runs over several processes or machines:\n"
+        "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
+        "bestSolution)\n"
+        "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n"
+        "       --resume (finish an analysis in -o that was cut short, with the same options)\n"
+        "       --no-scripts (launch no post-processing script after each run)\n"
+        "       --postprocess DIR (only launch the post-processing scripts on run directory "
+        "DIR, with -f)\n"
+        "\nAbout the program:\n"
+        "       --help (print this text on the standard output)\n"
+        "       --version (print the program's version)\n")
 
 
-DEFAULTS = dict(fasta="stop.fa", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
+DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, exact=0)
@@ -108,13 +124,15 @@ def settings(**changes):
 
 
 PATH_LINE = f"path is {BIN}\n"
-STOP = "stop.fa has sequence text before its first header line.\n"
+STOP = "- has sequence text before its first header line.\n"
 NOTHING = None  # no output directory may exist
 
 CASES = []
 
 
 def case(name, args, status, stdout, stderr, settings_text, prefix_only=False, **extra):
+    """settings_text: settings.txt as left at the end, or as seen while the
+    standard input was held open (gated cases), or NOTHING."""
     CASES.append(dict(name=name, args=args, status=status, stdout=stdout, stderr=stderr,
                       settings=settings_text, prefix_only=prefix_only, **extra))
 
@@ -124,9 +142,19 @@ def usage_case(name, args, before=""):
 
 
 def stopped(name, options, warnings="", **changes):
-    """Options accepted or rejected, then settings.txt, then the reader's stop."""
-    case(name, options + ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE, warnings + STOP,
-         settings(**changes))
+    """Options accepted or rejected, then settings.txt, then the reader's stop
+    on the standard input, which removes the output directory again."""
+    case(name, options + ["-f", "-", "-o", "out"], 1, PATH_LINE, warnings + STOP,
+         settings(**changes), gated=True)
+
+
+def rejected(message, *pairs):
+    """Option values rejected with `message` % (value, current value)."""
+    options, warnings = [], ""
+    for option, value, current in pairs:
+        options += [option, value]
+        warnings += message % (value, current) + "\n"
+    return options, warnings
 
 
 # Usage texts: status 2 for the short one, 0 for -h; nothing is created.
@@ -140,6 +168,8 @@ usage_case("unknown-option", ["-q", "-f", "stop.fa", "-o", "out"],
 usage_case("missing-argument", ["-f", "stop.fa", "-o"],
            f"{EXE}: option requires an argument -- 'o'\n")
 case("full-usage", ["-h"], 0, PATH_LINE, full_usage(EXE), NOTHING)
+case("help", ["--help", "-f", "x"], 0, PATH_LINE + full_usage(EXE), "", NOTHING)
+case("version", ["-r", "3", "--version"], 0, PATH_LINE + "cisprog 0.2.0\n", "", NOTHING)
 # Options before -h apply (their warnings appear); those after it are not read.
 case("full-usage-after-warning", ["-r", "0", "-h", "-m", "0", "-q"], 0, PATH_LINE,
      "Number of regulatory programs 0 not allowed, using default of 15\n" + full_usage(EXE),
@@ -162,8 +192,49 @@ stopped("counts-rejected", ["-m", "0", "-t", "-1", "-i", "-1", "-r", "abc"],
         "Number of motifs 0 not allowed, using default of 30\n"
         "Number of runs -1 not allowed, using default of 10\n"
         "Number of iterations -1 not allowed, using default of 5000\n"
-        "Number of regulatory programs 0 not allowed, using default of 15\n")
-stopped("counts-accepted", ["-m", "3", "-i", "0", "-r", " 7x"], m=3, iter=0, r=7)
+        "Number of regulatory programs abc not allowed, using default of 15\n")
+stopped("counts-accepted", ["-m", "1000", "-i", "0", "-r", "1000", "-t", "+3", "-S", "0", "-C", "0",
+                            "-c", "0", "-a", "2147483647"],
+        m=1000, iter=0, r=1000, trials=3, minsites=0, minseqs=0, improve=0, seed=2147483647)
+# A value that is not wholly a number of the option's type is rejected like
+# one out of range, and named as it was given.
+stopped("not-wholly-numbers", *rejected(
+    "Number of runs %s not allowed, using default of %d",
+    ("-t", "2x", 10), ("-t", "", 10), ("-t", " 7", 10), ("-t", "1e3", 10),
+    ("-t", "4294967297", 10), ("-t", "-2147483649", 10)))
+stopped("slot-bounds", ["-m", "2000000", "-r", "1001", "-m", "12", "-m", "1001"],
+        "Number of motifs 2000000 not allowed (at most 1000), using default of 30\n"
+        "Number of regulatory programs 1001 not allowed (at most 1000), using default of 15\n"
+        "Number of motifs 1001 not allowed (at most 1000), using default of 12\n", m=12)
+stopped("integers-rejected", ["-a", "0", "-S", "-1", "-C", "-1", "-c", "-1", "-b", "2x",
+                              "-i", "1e3", "-w", "7.5"],
+        "Random seed 0 not allowed, using default of 1\n"
+        "Minimum number of sites to create a motif -1 not allowed, using default of 20\n"
+        "Minimum number of sequences to create a regulatory program -1 not allowed, "
+        "using default of 20\n"
+        "Convergence criterion -1 not allowed, using default of 500\n"
+        "Order of the background Markov model 2x not allowed, using default of 2\n"
+        "Number of iterations 1e3 not allowed, using default of 5000\n"
+        "Minimum width 7.5 not allowed, using default of 6\n")
+stopped("pseudocounts-rejected", *rejected(
+    "Pseudocount for the PWMs %s not allowed, using default of %s",
+    ("-p", "inf", "0.100000"), ("-p", "nan", "0.100000"), ("-p", "0", "0.100000"),
+    ("-p", "-1", "0.100000"), ("-p", "1e400", "0.100000"), ("-p", "1e-400", "0.100000"),
+    ("-p", "0.5x", "0.100000")))
+stopped("other-pseudocounts", ["-g", "0", "-Y", "-inf", "-N", "-0.25", "-N", "0.25", "-N", ""],
+        "Pseudocount for the regulatory programs 0 not allowed, using default of 1.000000\n"
+        "Pseudocount for module to have a PWM -inf not allowed, using default of 0.100000\n"
+        "Pseudocount for module to NOT have a PWM -0.25 not allowed, using default of 0.100000\n"
+        "Pseudocount for module to NOT have a PWM  not allowed, using default of 0.250000\n",
+        pseudoA="0.250000")
+stopped("motif-probability", *rejected(
+    "Initial probability of a motif in a sequence %s not allowed, using default of %s",
+    ("-z", "2", "1.000000"), ("-z", "0", "1.000000"), ("-z", "1.0000001", "1.000000"),
+    ("-z", "abc", "1.000000")))
+stopped("motif-probability-accepted", ["-z", "0.25", "-z", "1"], zprob="1.000000")
+stopped("threads-not-a-number", ["-n", "2x"],
+        "Number of processors should be at least 1, setting it to 1\n", threads=1)
+stopped("verbose-not-a-number", ["-v", "0", "-v", "0x"], verbose=1)
 stopped("threads-cut-to-runs", ["-t", "3", "-n", "8"], trials=3, threads=3)
 stopped("threads-zero", ["-n", "0"],
         "Number of processors should be at least 1, setting it to 1\n", threads=1)
@@ -176,48 +247,76 @@ stopped("background-order-range", ["-b", "-1", "-b", "13", "-b", "0", "-b", "12"
         "Order of the background Markov model -1 not allowed, using default of 2\n"
         "Order of the background Markov model 13 not allowed, using default of 2\n",
         backorder=12)
-stopped("free-values", ["-R", "-e", "-a", "-7", "-p", "0.5", "-g", "2", "-Y", "0.25",
-                        "-N", "1e-3", "-S", "5", "-C", "3", "-c", "50", "-z", "abc"],
-        rev=0, entropy=1, seed=-7, pseudo="0.500000", pseudoGamma="2.000000",
+stopped("free-values", ["-R", "-e", "-a", "7", "-p", "0.5", "-g", "2", "-Y", "0.25",
+                        "-N", "1e-3", "-S", "5", "-C", "3", "-c", "50", "-z", "0.5"],
+        rev=0, entropy=1, seed=7, pseudo="0.500000", pseudoGamma="2.000000",
         pseudoP="0.250000", pseudoA="0.001000", minsites=5, minseqs=3, improve=50,
-        zprob="0.000000")
-# The exact score: one more line in settings.txt, and its priors need
-# positive pseudocounts (checked before anything is created).
+        zprob="0.500000")
+# The exact score: one more line in settings.txt. Its priors need positive
+# pseudocounts, which the option checks already ensure.
 stopped("exact-score", ["--exact"], exact=1)
-case("exact-needs-pseudocounts", ["--exact", "-Y", "0", "-f", "stop.fa", "-o", "out"], 1,
-     PATH_LINE, "--exact needs positive pseudocounts (-p, -g, -Y, -N)\n", NOTHING)
+stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
+        "Pseudocount for module to have a PWM 0 not allowed, using default of 0.100000\n", exact=1)
 
-# Files and directories.
+# Files and directories: a failing system call says why.
 case("input-not-readable", ["-f", "missing.fa", "-o", "out"], 1, PATH_LINE,
-     "missing.fa is not readable.\n", NOTHING)
+     "missing.fa is not readable: No such file or directory.\n", NOTHING)
 # An empty -f argument is a name given, not a missing option.
-case("empty-input-name", ["-f", "", "-o", "out"], 1, PATH_LINE, " is not readable.\n", NOTHING)
+case("empty-input-name", ["-f", "", "-o", "out"], 1, PATH_LINE,
+     " is not readable: No such file or directory.\n", NOTHING)
 case("empty-output-name", ["-f", "stop.fa", "-o", ""], 1, PATH_LINE,
-     "/  directory cannot be created.\n", NOTHING)
+     "/  directory cannot be created: File exists.\n", NOTHING)
 case("output-exists", ["-f", "stop.fa", "-o", "existing"], 1, PATH_LINE,
-     "existing/  directory cannot be created.\n", NOTHING)
+     "existing/  directory cannot be created: File exists.\n", NOTHING)
 case("output-exists-slash", ["-f", "stop.fa", "-o", "existing/"], 1, PATH_LINE,
-     "existing//  directory cannot be created.\n", NOTHING)
+     "existing//  directory cannot be created: File exists.\n", NOTHING)
 case("output-parent-missing", ["-f", "stop.fa", "-o", "no/such"], 1, PATH_LINE,
-     "no/such/  directory cannot be created.\n", NOTHING)
-case("output-with-slash", ["-f", "stop.fa", "-o", "out/"], 1, PATH_LINE, STOP, settings())
+     "no/such/  directory cannot be created: No such file or directory.\n", NOTHING)
+case("output-with-slash", ["-f", "-", "-o", "out/"], 1, PATH_LINE, STOP, settings(), gated=True)
+# Every stop after the output directory was made removes it again.
 case("settings-not-writable", ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE,
-     "out/settings.txt is not writable.\n", "", file_limit=True)
-# Malformed inputs stop after settings.txt with a message naming the file.
+     "out/settings.txt is not writable: File too large.\n", NOTHING, file_limit=True)
+case("text-before-header", ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE,
+     "stop.fa has sequence text before its first header line.\n", NOTHING)
 case("input-ends-after-gt", ["-f", "gt.fa", "-o", "out"], 1, PATH_LINE,
-     "gt.fa  has too long a header.\n", settings(fasta="gt.fa"))
+     "gt.fa  has too long a header: the input ends right after the '>' of record 2.\n", NOTHING)
 case("input-header-too-long", ["-f", "long.fa", "-o", "out"], 1, PATH_LINE,
-     "long.fa  has too long a header.\n", settings(fasta="long.fa"))
+     "long.fa  has too long a header: record 2 is longer than 9999 characters.\n", NOTHING)
 case("input-is-directory", ["-f", "existing", "-o", "out"], 1, PATH_LINE,
-     "existing  is not readable.\n", settings(fasta="existing"))
+     "existing  is not readable: Is a directory.\n", NOTHING)
+case("input-empty", ["-f", "empty.fa", "-o", "out"], 1, PATH_LINE,
+     "empty.fa holds no sequence.\n", NOTHING)
+case("input-protein", ["-f", "protein.fa", "-o", "out"], 1, PATH_LINE,
+     "protein.fa is not DNA: 32 of its 60 sequence letters are not nucleotide codes "
+     "(at most 10% may be).\n", NOTHING)
+case("slots-exceed-motif-subsets", ["-f", "good.fa", "-o", "out", "-m", "1", "-r", "3", "-S", "1",
+                                    "-C", "1"], 1, PATH_LINE,
+     "Read good.fa: 2 sequences, maximum sequence length 20\n"
+     "Found 1 non ACGT characters in good.fa\n"
+     "Number of regulatory programs has to be less than 2^numberOfMotifs\n  \nExiting...  \n",
+     NOTHING)
 
 # A good input: start-up completes. Later output is not start-up's, so only
-# the beginning of each stream is compared.
-case("reads-input", ["-f", "good.fa", "-o", "out", "-t", "1", "-n", "4", "-i", "0", "-v", "0"],
+# the beginning of each stream is compared. -S above the number of sequences
+# is warned of, -C equal to it is not.
+case("reads-input", ["-f", "good.fa", "-o", "out", "-t", "1", "-n", "4", "-i", "0", "-v", "0",
+                     "-S", "3", "-C", "2"],
      0, PATH_LINE,
      "Read good.fa: 2 sequences, maximum sequence length 20\n"
-     "Found 1 non ACGT characters in good.fa\n",
-     settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0), prefix_only=True)
+     "Found 1 non ACGT characters in good.fa\n"
+     "Warning: -S 3 is above the number of sequences (2): no motif can be kept; "
+     "lower -S to at most 2\n",
+     settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0, minsites=3, minseqs=2),
+     prefix_only=True)
+case("warns-of-program-size", ["-f", "good.fa", "-o", "out", "-t", "1", "-i", "0", "-v", "0",
+                               "-C", "3", "-S", "1"],
+     0, PATH_LINE,
+     "Read good.fa: 2 sequences, maximum sequence length 20\n"
+     "Found 1 non ACGT characters in good.fa\n"
+     "Warning: -C 3 is above the number of sequences (2): no program can be kept; "
+     "lower -C to at most 2\n",
+     settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0, minsites=1, minseqs=3),
+     prefix_only=True)
 
 # The program directory is the running executable's, however it was called.
 case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
@@ -232,8 +331,12 @@ def prepare(work):
         f.write(">one\nACGTACGN\n>two\nacgtacgtac\n")
     with open(os.path.join(work, "gt.fa"), "w") as f:
         f.write(">a\nACGT\n>")
+    with open(os.path.join(work, "empty.fa"), "w") as f:
+        f.write(">only a header\n\n")
+    with open(os.path.join(work, "protein.fa"), "w") as f:
+        f.write(">p53 fragment\nMEEPQSDPSVEPPLSQETFSDLWKLLPENNVLSPLPSQAMDDLMLSPDDIEQWFTEDPGP\n")
     with open(os.path.join(work, "long.fa"), "w") as f:
-        f.write(">" + "h" * 10000 + "\nACGT\n")
+        f.write(">a\nACGT\n>" + "h" * 10000 + "\nACGT\n")
     os.mkdir(os.path.join(work, "existing"))
 
 
@@ -248,6 +351,21 @@ def diff(label, want, got):
     return "".join(lines) or f"{label}: expected {want!r}, got {got!r}\n"
 
 
+def settings_when_complete(path, last_line, proc, deadline):
+    """settings.txt once the expected last line is written, or None if the
+    program ended first."""
+    while time.monotonic() < deadline and proc.poll() is None:
+        try:
+            with open(path, encoding="latin-1") as f:
+                text = f.read()
+            if text.endswith(last_line):
+                return text
+        except OSError:
+            pass
+        time.sleep(0.01)
+    return None
+
+
 def run_case(c):
     work = tempfile.mkdtemp(prefix="cisprog_cli_")
     try:
@@ -256,22 +374,39 @@ def run_case(c):
         argv0 = c.get("argv0", EXE)
         if argv0 == "cisprog":
             env["PATH"] = BIN + os.pathsep + env.get("PATH", "")
-        proc = subprocess.run([argv0] + c["args"], executable=EXE, cwd=c.get("cwd", work),
-                              env=env, capture_output=True, timeout=120,
-                              preexec_fn=limit_file_size if c.get("file_limit") else None)
-        out = proc.stdout.decode("latin-1")
-        err = proc.stderr.decode("latin-1")
+        out_dir = os.path.join(work, "out")
         problems = []
+        proc = subprocess.Popen([argv0] + c["args"], executable=EXE, cwd=c.get("cwd", work),
+                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE,
+                                preexec_fn=limit_file_size if c.get("file_limit") else None)
+        seen = None
+        if c.get("gated"):
+            # The reader waits on the standard input while settings.txt is
+            # looked at; then a bad record stops it.
+            last_line = c["settings"].splitlines(True)[-1]
+            seen = settings_when_complete(os.path.join(out_dir, "settings.txt"), last_line, proc,
+                                          time.monotonic() + 60)
+            if seen is None:
+                problems.append("settings.txt was never complete\n")
+            stdin_text = b"ACGT\n>a\nACGT\n"
+        else:
+            stdin_text = b""
+        out, err = proc.communicate(stdin_text, timeout=120)
+        out = out.decode("latin-1")
+        err = err.decode("latin-1")
         if proc.returncode != c["status"]:
             problems.append(f"exit status: expected {c['status']}, got {proc.returncode}\n")
         for label, want, got in (("stdout", c["stdout"], out), ("stderr", c["stderr"], err)):
             if got[:len(want)] != want if c["prefix_only"] else got != want:
                 problems.append(diff(label, want, got))
-        out_dir = os.path.join(work, "out")
-        if c["settings"] is NOTHING:
+        if c["settings"] is NOTHING or c.get("gated"):
             if os.path.exists(out_dir):
-                problems.append("the output directory was created\n")
-        else:
+                problems.append("the output directory was left behind\n")
+        if c.get("gated"):
+            if seen is not None and seen != c["settings"]:
+                problems.append(diff("settings.txt", c["settings"], seen))
+        elif c["settings"] is not NOTHING:
             path = os.path.join(out_dir, "settings.txt")
             if not os.path.isfile(path):
                 problems.append("settings.txt is missing\n")

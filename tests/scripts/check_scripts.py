@@ -7,6 +7,7 @@ usage: check_scripts.py SCRIPTDIR FIXTUREDIR GROUP
 GROUP is one of exports, logos, summary, plots, failures, dashes. A group whose tools
 are missing exits 77 (skipped), except under CI=true, where it fails.
 """
+import gzip
 import html
 import json
 import os
@@ -43,6 +44,7 @@ def missing_tools(group):
         "plots": ["Rscript"],
         "failures": ["matplotlib", "Rscript"],
         "dashes": ["matplotlib", "Rscript"],
+        "inputs": ["matplotlib"],
     }[group]
     missing = []
     for tool in need:
@@ -208,6 +210,62 @@ class Exports(RunCase):
         self.assertTrue(doc["settings"]["both_strands"])
         self.assertEqual(doc["full_posterior"], -1187.406213)
         self.assertEqual(doc["program_directory"], "/opt/cisprog/bin")
+
+
+class ExportsOfCores(RunCase):
+    """With a motif table beside the run, the exports carry each motif's core:
+    motif 1 (width 8) cut to its columns 2 to 6, motif 3 whole."""
+
+    TABLE = ("motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\t"
+             "information_bits\tsignificance\tsignificant\tsimilar_to\tbest_match\t"
+             "match_score\tmatch_offset\tmatch_strand\n")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.counts = pssm_counts(os.path.join(cls.d, "pssm.txt"))
+        w3 = len(cls.counts[3][1][0])
+        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
+            fh.write(cls.TABLE)
+            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t3\tMA1 x\t0.950\t0\t+\n")
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t1\t\t\t\t\n"
+                     % (w3, "N" * w3, w3, "N" * w3))
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_matrices_are_the_cores_with_their_significance(self):
+        from Bio import motifs
+        with open(self.path("motifs.jaspar")) as fh:
+            found = {m.matrix_id: m for m in motifs.parse(fh, "jaspar")}
+        _, rows = self.counts[1]
+        for letter, row in zip("ACGT", rows):
+            self.assertEqual([int(v) for v in found["motif_1"].counts[letter]], row[1:6])
+        self.assertEqual(found["motif_3"].length, len(self.counts[3][1][0]))
+        meme = open(self.path("motifs.meme")).read()
+        self.assertIn("MOTIF motif_1 ACGTA\nletter-probability matrix: alength= 4 w= 5 nsites= 7 E= 3.1e-05",
+                      meme)
+        self.assertIn("E= 0.4", meme)
+        doc = json.load(open(self.path("run.json")))
+        first = next(m for m in doc["motifs"] if m["motif"] == 1)
+        self.assertEqual((first["core_start"], first["core_end"], first["significant"],
+                          first["similar_to"], first["best_match"]), (2, 6, True, [3], "MA1 x"))
+
+    def test_bed_sites_are_cut_to_the_core_on_either_strand(self):
+        full = {}
+        for seq, header, _, sites in info_sites(self.path("info.txt"), [1, 3]):
+            if sites[1]:
+                full[header.split()[0] if header.split() else "seq%d" % seq] = sites[1]
+        seen = set()
+        for line in open(self.path("sites.bed")):
+            chrom, start, end, name, _, strand = line.rstrip("\n").split("\t")
+            if name != "motif_1":
+                continue
+            s0, strand0 = full[chrom]
+            # Columns 2..6 of 8: on the reverse strand they lie from the third
+            # forward base, on the forward strand from the second.
+            shift = 1 if strand0 == "+" else 2
+            self.assertEqual((int(start), int(end), strand), (s0 + shift, s0 + shift + 5, strand0))
+            seen.add(strand)
+        self.assertEqual(seen, {"+", "-"})
 
 
 class Logos(RunCase):
@@ -466,8 +524,51 @@ class LeadingDash(RunCase):
                 self.assertTrue(os.path.isfile(self.path(made)), made)
 
 
-GROUPS = {"exports": Exports, "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures,
-          "dashes": LeadingDash}
+class InputForms(RunCase):
+    """The run's input as users have it, gzip-compressed with Windows line
+    ends and a tab in a header (which info.txt writes as a blank): the
+    scripts read it as the program did."""
+
+    fixture = "run_small"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        path = os.path.join(cls.root, cls.fasta)
+        with open(path, "rb") as fh:
+            text = fh.read()
+        first = text.index(b"\n")
+        info = os.path.join(cls.d, "info.txt")
+        with open(info, "rb") as fh:
+            rows = fh.read().split(b"\n")
+        # The first header gains a word after a tab, in the input and, as a
+        # blank, in info.txt.
+        cols = rows[0].split(b"\t")
+        cols[1] += b" tabbed"
+        rows[0] = b"\t".join(cols)
+        with open(info, "wb") as fh:
+            fh.write(b"\n".join(rows))
+        text = text[:first] + b"\ttabbed" + text[first:]
+        with open(path, "wb") as fh:
+            fh.write(gzip.compress(text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")))
+
+    def test_summary_and_exports_read_the_input(self):
+        run, fa = self.rundir, self.fasta
+        self.ok("summariseRun.py", fa, run + "/info.txt", run + "/pssm.txt", run)
+        self.ok("exportRunData.py", run, fa, "/opt/cisprog/bin")
+        with open(self.path("run.json")) as fh:
+            self.assertIn("tabbed", fh.read())
+
+    def test_standard_input_is_named_as_such(self):
+        run = self.rundir
+        r = self.script("exportRunData.py", run, "-", "/opt/cisprog/bin")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("standard input", r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+
+
+GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures,
+          "dashes": LeadingDash, "inputs": InputForms}
 
 
 def main():
@@ -483,7 +584,8 @@ def main():
             sys.exit("FAILED: " + msg)
         print("SKIPPED: " + msg)
         sys.exit(77)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(GROUPS[group])
+    cases = GROUPS[group] if isinstance(GROUPS[group], tuple) else (GROUPS[group],)
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 

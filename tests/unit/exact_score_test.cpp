@@ -11,6 +11,7 @@
 
 #include "model/consistency.h"
 #include "move_support.h"
+#include "learning/schedule.h"
 #include "sampler/clubbing.h"
 #include "sampler/exact_score.h"
 #include "sampler/posterior.h"
@@ -283,6 +284,56 @@ TEST(ExactScore, WidthWeighingRestoresTheModel) {
           break;
         }
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int keptMotifs(const modelStruct &m, const structForAllConstants &a) {
+  int kept = 0;
+  for (const countStruct &motif : m.motifs) kept += !isEmptyMotif(motif, a);
+  return kept;
+}
+
+// A whole schedule under --exact: motifs the data do not pay for are gone
+// from the answer, a planted one stays.
+TEST(ExactScore, ScheduleKeepsOnlyMotifsThatPay) {
+  structForAllConstants a = testsupport::defaultSettings();
+  a.exact = 1;
+  a.iter = 60;
+  a.improve = 20;
+  a.r = 3;
+  a.m = 3;
+  a.minsites = 4;
+  a.minseqs = 3;
+  a.maxw = 30;
+  for (bool planted : {false, true}) {
+    // AT-rich sequences, whose runs of A and T a motif can always gather.
+    std::mt19937 rng(7);
+    std::discrete_distribution<int> base({35, 15, 15, 35});
+    std::vector<std::string> seqs;
+    for (int i = 0; i < 40; i++) {
+      std::string s;
+      for (int t = 0; t < 150; t++) s += "ACGT"[base(rng)];
+      if (planted) s.replace(5 + 3 * i, 12, "GATTACACGTCC");
+      seqs.push_back(s);
+    }
+    const FASTA X = testsupport::storeFromSequences(seqs, a);
+    runWorkspace run(3);
+    modelStruct M = initializeRandomModel(X, a, run.seeds);
+    const modelStruct best = learnModel(X, M, nullptr, nullptr, a, run);
+    EXPECT_EQ(checkConsistency(X, best, a), 1);
+    if (!planted) {
+      EXPECT_EQ(keptMotifs(best, a), 0);
+      continue;
+    }
+    ASSERT_EQ(keptMotifs(best, a), 1);
+    for (int k = 0; k < best.numOfMotifs; k++) {
+      if (isEmptyMotif(best.motifs[k], a)) continue;
+      EXPECT_GE(testsupport::sitesOf(best, k), 36);
     }
   }
 }

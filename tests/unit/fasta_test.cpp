@@ -2,8 +2,11 @@
 // and the stops on malformed files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "sequence/fasta.h"
 #include "test_store.h"
@@ -103,18 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"HeaderInsideSequenceLine", ">a\nACG>x\nTT\n", 0, {"a", "x"},
                    {{0, 1, 2}, {3, 3}}, {3, 2},
                    "Read F: 2 sequences, maximum sequence length 3\n"},
-        RecordCase{"CarriageReturns", ">h\r\nAC\r\nGT\r\n", 0, {"h\r"}, {{0, 1, 4, 2, 3, 4}}, {4},
+        // CR LF ends a line; any other carriage return is a character.
+        RecordCase{"CarriageReturns", ">h\rx\r\nA\rC\r\n\r\nGT\r", 0, {"h\rx"},
+                   {{0, 4, 1, 2, 3, 4}}, {4},
                    "Read F: 1 sequences, maximum sequence length 6\n"
                    "Found 2 non ACGT characters in F\n"},
-        RecordCase{"OnlyNsForwardOnly", ">n\nNNnx-\n", 0, {"n"}, {{4, 4, 4, 4, 4}}, {0},
+        RecordCase{"LongestHeaderBeforeCrLf", ">" + std::string(9999, 'h') + "\r\nA\r\n", 0,
+                   {std::string(9999, 'h')}, {{0}}, {1},
+                   "Read F: 1 sequences, maximum sequence length 1\n"},
+        // One letter in ten outside the nucleotide codes is still DNA.
+        RecordCase{"OneForeignLetterInTen", ">a\nACGTRYKMB-E\n", 0, {"a"},
+                   {{0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4}}, {4},
+                   "Read F: 1 sequences, maximum sequence length 11\n"
+                   "Found 7 non ACGT characters in F\n"},
+        RecordCase{"OnlyNsForwardOnly", ">n\nNNnn-\n", 0, {"n"}, {{4, 4, 4, 4, 4}}, {0},
                    "Read F: 1 sequences, maximum sequence length 5\n"
                    "Found 5 non ACGT characters in F\n"},
         RecordCase{"BinaryBytes", std::string(">b\x01\xff\nA\0\xfe\tC\n", 11), 0,
                    {"b\x01\xff"}, {{0, 4, 4, 4, 1}}, {2},
                    "Read F: 1 sequences, maximum sequence length 5\n"
                    "Found 3 non ACGT characters in F\n"},
-        RecordCase{"EmptyFile", "", 1, {}, {}, {},
-                   "Read F: 0 sequences, maximum sequence length 0\n"},
         RecordCase{"LongestHeaderKeptWhole", ">" + kLongHeader + "\nA\n", 0, {kLongHeader}, {{0}},
                    {1}, "Read F: 1 sequences, maximum sequence length 1\n"}),
     [](const testing::TestParamInfo<RecordCase> &info) { return std::string(info.param.name); });
@@ -138,22 +149,64 @@ TEST_P(FastaStops, EndsWithMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FastaStops,
-    testing::Values(StopCase{"GreaterThanAtEnd", ">a\nAC\n>", "  has too long a header\\.\n"},
-                    StopCase{"HeaderOf10000", ">" + std::string(10000, 'h') + "\nA\n",
-                             "  has too long a header\\.\n"},
+    testing::Values(StopCase{"GreaterThanAtEnd", ">a\nAC\n>",
+                             "  has too long a header: the input ends right after the '>' of "
+                             "record 2\\.\n"},
+                    StopCase{"HeaderOf10000", ">a\nA\n>" + std::string(10000, 'h') + "\nA\n",
+                             "  has too long a header: record 2 is longer than 9999 "
+                             "characters\\.\n"},
+                    StopCase{"EmptyFile", "", " holds no sequence\\.\n"},
+                    StopCase{"HeadersOnly", ">a\r\n\n>b\n", " holds no sequence\\.\n"},
+                    StopCase{"Protein", ">p\nMEEPQSDPSV\n>q\nACGT\n",
+                             " is not DNA: 5 of its 14 sequence letters are not nucleotide codes "
+                             "\\(at most 10% may be\\)\\.\n"},
                     StopCase{"TextBeforeHeader", "ACGT\n>a\nAC\n",
                              " has sequence text before its first header line\\.\n"},
-                    StopCase{"CarriageReturnBeforeHeader", "\r\n>a\nAC\n",
+                    StopCase{"CarriageReturnBeforeHeader", "\r>a\nAC\n",
                              " has sequence text before its first header line\\.\n"}),
     [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
 
 TEST(FastaReader, UnreadableInputs) {
   auto allCons = defaultSettings();
   EXPECT_EXIT(readFASTA("/nonexistent/x.fa", allCons), testing::ExitedWithCode(1),
-              "^/nonexistent/x\\.fa  is not readable\\.\n$");
+              "^/nonexistent/x\\.fa  is not readable: No such file or directory\\.\n$");
   // A directory opens but cannot be read: not an empty file.
   EXPECT_EXIT(readFASTA("/tmp", allCons), testing::ExitedWithCode(1),
-              "^/tmp  is not readable\\.\n$");
+              "^/tmp  is not readable: Is a directory\\.\n$");
+}
+
+std::string gzipped(const std::string &text) {
+  std::string path = writeTempFile("");
+  gzFile gz = gzopen(path.c_str(), "wb");
+  gzwrite(gz, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(gz);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return bytes;
+}
+
+TEST(FastaReader, GzipReadsAsThePlainText) {
+  const std::string text = ">a b\r\nACGN\r\nT\n>c\nGG";
+  std::string plainMessages, gzipMessages;
+  FASTA plain = readText(text, 1, &plainMessages);
+  // Two members, as concatenated gzip files are.
+  FASTA packed = readText(gzipped(text.substr(0, 9)) + gzipped(text.substr(9)), 1, &gzipMessages);
+  ASSERT_EQ(packed.num, plain.num);
+  for (int i = 0; i < plain.num; i++) {
+    EXPECT_EQ(packed.header[i], plain.header[i]);
+    EXPECT_EQ(codesOf(packed, i), codesOf(plain, i));
+  }
+  EXPECT_EQ(gzipMessages, plainMessages);
+}
+
+TEST(FastaReader, BrokenGzipIsNotReadable) {
+  auto allCons = defaultSettings();
+  const std::string bytes = gzipped(">a\nACGTACGTACGTACGTACGT\n");
+  std::string path = writeTempFile(bytes.substr(0, bytes.size() - 12));
+  EXPECT_EXIT(readFASTA(path, allCons), testing::ExitedWithCode(1),
+              "^" + path + "  is not readable: unexpected end of file\\.\n$");
+  std::remove(path.c_str());
 }
 
 TEST(FastaReader, LeadingLineEndsAreSkipped) {

@@ -3,8 +3,12 @@
 
 #include <cmath>
 
+#include "common/random.h"
 #include "model/model.h"
 #include "models.h"
+#include "sampler/program_moves.h"
+#include "sampler/site_moves.h"
+#include "sampler/workspace.h"
 #include "sampler/posterior.h"
 #include "test_store.h"
 
@@ -34,6 +38,31 @@ TEST(FullPosterior, EmptyModel) {
     EXPECT_NEAR(fullPosterior(X, other, allCons),
                 10 * std::log(1.1) + shape.m * 10 * std::log(10.1 / 10.2), 1e-9)
         << "r " << shape.r << " m " << shape.m;
+  }
+}
+
+// Kept terms give the bits of a fresh evaluation after any sequence of
+// moves, on the model they were kept for and on another one, and after the
+// pseudocounts change.
+TEST(FullPosterior, KeptTermsGiveTheFreshScore) {
+  testsupport::RandomModelOptions options;
+  options.r = 4;
+  options.m = 3;
+  options.seed = 5;
+  testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
+  modelStruct other = makeACopyOfModel(c.model);
+  runWorkspace run(3);
+  posteriorTerms kept;
+  for (int step = 0; step < 400; step++) {
+    const int seq = step % c.model.numOfSequences;
+    if (step % 3 == 0)
+      sampleI(c.X, c.model, seq, run);
+    else
+      samplezAO(c.X, c.model, step % c.model.numOfMotifs, seq, 1.0, c.allCons, run);
+    if (step == 200) c.allCons.pseudoA = 0.3;
+    const modelStruct &scored = step % 7 == 0 ? other : c.model;
+    ASSERT_EQ(fullPosterior(c.X, scored, c.allCons, kept), fullPosterior(c.X, scored, c.allCons))
+        << "step " << step;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "common/random.h"
@@ -62,6 +63,33 @@ TEST(WeightedDraw, RunningSumsInPlace) {
   EXPECT_DOUBLE_EQ(q[0], 0.25);
   EXPECT_DOUBLE_EQ(q[1], 0.25);
   EXPECT_DOUBLE_EQ(q[2], 1.0);
+}
+
+// Draw for draw the slot and the generator state of weightedDraw, on weights
+// with zeros (leading, trailing, in runs), ties, a single slot, lengths on
+// either side of a block, and a total a little below the weights' sum, so
+// that the draw may lie above every running sum; q stays as it was.
+TEST(DrawProportional, TakesTheSlotOfTheWeightedDraw) {
+  std::mt19937 rng(21);
+  seedWord a = 5, b = 5;
+  for (int trial = 0; trial < 3000; trial++) {
+    const int n = 1 + static_cast<int>(rng() % 70);
+    std::vector<double> q(n);
+    double Q = 0;
+    for (double &v : q) {
+      const unsigned kind = rng() % 4;
+      v = kind == 0 ? 0.0 : kind == 1 ? 1.0 : std::ldexp(static_cast<double>(rng() % 1000), -(int)(rng() % 40));
+      Q += v;
+    }
+    if (Q == 0) continue;
+    if (trial % 5 == 0) Q *= 1 - 1e-9;
+    std::vector<double> sums = q;
+    const int expected = weightedDraw(sums.data(), n, Q, a);
+    const std::vector<double> before = q;
+    ASSERT_EQ(drawProportional(q.data(), n, Q, b), expected) << "trial " << trial;
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(q, before);
+  }
 }
 
 // Every draw is one rand_r value on the run's seed word, in a fixed order.

@@ -177,4 +177,23 @@ TEST(Report, EmptyModel) {
             "2\ts2\t1\t\n");
 }
 
+TEST(Report, CountsNeverPrintNegativeZero) {
+  auto allCons = smallSettings(1, 1, 1);
+  const double p = allCons.pseudo;
+  // Drift just below zero loses its sign only; a value that rounds away
+  // from zero prints as it is.
+  countStruct motif = oneColumn(p - 1e-9, p - 0.06, p + 2, p);
+  EXPECT_EQ(captureStream([&](FILE *fp) { printMotif(motif, fp, allCons); }),
+            "A\t[ 0.0\t]\nC\t[ -0.1\t]\nG\t[ 2.0\t]\nT\t[ 0.0\t]\n");
+}
+
+TEST(Report, TabsInHeadersBecomeBlanksInTheSiteTable) {
+  auto allCons = smallSettings(1, 1, 1);
+  FASTA X = testsupport::storeFromText(">PHO11\tYAR071W; acid\t\tphosphatase\nACGTACGTAC\n", allCons);
+  modelStruct model = initializeNullModel(X, allCons);
+  EXPECT_EQ(captureStream([&](FILE *fp) { printinfo(X, model, fp, allCons); }),
+            "1\tPHO11 YAR071W; acid  phosphatase\t1\t\n");
+  EXPECT_EQ(X.header[0], "PHO11\tYAR071W; acid\t\tphosphatase");  // the store keeps them
+}
+
 }  // namespace

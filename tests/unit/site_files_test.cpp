@@ -98,7 +98,8 @@ TEST(SiteFiles, UnwritableFileIsFatal) {
   modelStruct model = initializeNullModel(X, allCons);
   placeSite(X, model, 0, 1, 2, allCons);
   EXPECT_EXIT(writeSiteFiles("/nonexistent/run_1", X, model, allCons),
-              ::testing::ExitedWithCode(1), "^/nonexistent/run_1/sites_02\\.txt is not writable\\.\n$");
+              ::testing::ExitedWithCode(1), "^/nonexistent/run_1/sites_02\\.txt is not writable: No such file or "
+              "directory\\.\n$");
 }
 
 TEST(SiteFiles, FailedCloseIsFatal) {
@@ -109,7 +110,7 @@ TEST(SiteFiles, FailedCloseIsFatal) {
         std::fputs("ACGT\n", fp);
         closeChecked(fp, "/dev/full");
       },
-      ::testing::ExitedWithCode(1), "^/dev/full is not writable\\.\n$");
+      ::testing::ExitedWithCode(1), "^/dev/full is not writable: No space left on device\\.\n$");
 }
 
 }  // namespace

@@ -207,6 +207,68 @@ TEST(SiteMoves, PlainAndLogWeightsAgree) {
   }
 }
 
+// The plain weights window by window as they are defined: each window's
+// even and odd columns in two chains, in column order, frequencies over
+// background; then the no-site weight, summed in slot order.
+std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &motif, int seq,
+                                          double noSite, double &sum) {
+  const int n = X.length[seq], w = motif.w;
+  std::vector<double> weights(n + 1, 0.0);
+  sum = 0;
+  for (int i = 0; i + w <= n; i++) {
+    if (X.noN[seq][i] < w) continue;
+    double f[2] = {1, 1}, b[2] = {1, 1};
+    for (int j = 0; j < w; j++) {
+      const double c = motif.counts[X.seq[seq][i + j]][j];
+      f[j % 2] *= c > 0 ? c / motif.total : 0.0;
+      b[j % 2] *= X.back[seq][i + j];
+    }
+    weights[i] = (f[0] * f[1]) / (b[0] * b[1]);
+    sum += weights[i];
+  }
+  weights[n] = noSite;
+  sum += noSite;
+  return weights;
+}
+
+// The fast weights are the defined ones to the last bit, at every width and
+// wherever N runs cut the windows, while one workspace serves many
+// sequences and more widths than it keeps background products for, in
+// either order of visits.
+TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
+  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
+    SCOPED_TRACE(c.name);
+    modelStruct &m = s.model;
+    std::mt19937 rng(9);
+    runWorkspace run;
+    std::vector<double> weights;
+    auto check = [&](int seq, int w) {
+      countStruct &motif = m.motifs[0];
+      motif.w = w;
+      motif.total = 0;
+      for (int j = 0; j < w; j++) {
+        double column = 0;
+        for (int b = 0; b < 4; b++) column += motif.counts[b][j] = 0.1 + rng() % 7;
+        motif.total = std::max(motif.total, column);
+      }
+      const int n = s.X.length[seq];
+      weights.assign(n + 1, -1.0);
+      const double sum = siteWeights(s.X, m, 0, seq, 0.25, 3.0, weights.data(), run);
+      double expectedSum;
+      const std::vector<double> expected = windowByWindowWeights(s.X, motif, seq, 12.0, expectedSum);
+      for (int i = 0; i <= n; i++)
+        ASSERT_EQ(weights[i], expected[i]) << "seq " << seq << " width " << w << " slot " << i;
+      ASSERT_EQ(sum, expectedSum) << "seq " << seq << " width " << w;
+    };
+    for (int w = 1; w <= c.maxw; w++)
+      for (int seq = 0; seq < m.numOfSequences; seq++) check(seq, w);
+    for (int seq = 0; seq < m.numOfSequences; seq++)
+      for (int pass = 0; pass < 2; pass++)
+        for (int w = 1; w <= c.maxw; w++) check(seq, pass ? c.maxw + 1 - w : w);
+  }
+}
+
 // Width 200 with 2,000 sites: total^w overflows a double, yet the weights
 // stay finite and the draw follows the stated distribution, with the
 // no-site slot holding its share, on one strand and on both.

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Calibration of the motif significance figure.
+
+Runs whole analyses on data sets made for the purpose and counts, per kind of
+data set, the analyses that call at least one motif significant (motifs.tsv,
+column `significant`):
+
+  shuffled-example   dinucleotide shuffles of examples/example.fa (its motifs
+                     destroyed, its composition kept)
+  shuffled-real      dinucleotide shuffles of real fly enhancer sequences
+                     (tinman-early-top20.fa of r-bioc-pwmenrich), when installed
+  no-motif           random sequences made by make_example.py with no site
+  planted            30 random sequences of 200 bases, each carrying one site of
+                     a 12-base motif of 10 bits (on either strand)
+  planted-short      the same with sequences of 100 bases
+
+For the motif-free kinds the share is the rate of false calls; for `planted`
+it is the power, counting only analyses where a significant motif matches the
+planted consensus.
+
+    python3 bench/significance_calibration.py --cisprog build/cisprog --analyses 40
+"""
+import argparse
+import concurrent.futures
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+REAL = "/usr/lib/R/site-library/PWMEnrich/extdata/tinman-early-top20.fa"
+COMPLEMENT = str.maketrans("ACGT", "TGCA")
+
+
+def read_fasta(path):
+    records = []
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith(">"):
+                records.append([line[1:], []])
+            elif records:
+                records[-1][1].append(line.upper())
+    return [(h, "".join(s)) for h, s in records]
+
+
+def write_fasta(path, records):
+    with open(path, "w") as f:
+        for h, s in records:
+            f.write(">%s\n" % h)
+            for i in range(0, len(s), 60):
+                f.write(s[i:i + 60] + "\n")
+
+
+def shuffle_run(s, rng):
+    """A dinucleotide-preserving shuffle: a random Eulerian walk that starts
+    with s[0] and ends with s[-1]."""
+    if len(s) < 3:
+        return s
+    exits = {}
+    for a, b in zip(s, s[1:]):
+        exits.setdefault(a, []).append(b)
+    last = s[-1]
+    while True:
+        chosen = {v: rng.randrange(len(e)) for v, e in exits.items() if v != last}
+        ok = True
+        for v in chosen:
+            u, steps = v, 0
+            while u != last and steps <= 4:
+                u = exits[u][chosen[u]]
+                steps += 1
+            ok = ok and u == last
+        if ok:
+            break
+    walk = {}
+    for v, e in exits.items():
+        e = list(e)
+        tail = []
+        if v != last:
+            tail = [e.pop(chosen[v])]
+        rng.shuffle(e)
+        walk[v] = e + tail
+    out, v = [s[0]], s[0]
+    used = {v: 0 for v in walk}
+    for _ in range(len(s) - 1):
+        v = walk[v][used[v]]
+        used[out[-1]] += 1
+        out.append(v)
+    return "".join(out)
+
+
+def dinucleotide_shuffle(seq, rng):
+    parts, run = [], []
+    for c in seq:
+        if c in "ACGT":
+            run.append(c)
+        else:
+            parts.append(shuffle_run("".join(run), rng))
+            run = []
+            parts.append(c)
+    parts.append(shuffle_run("".join(run), rng))
+    return "".join(parts)
+
+
+def planted_noise(width, bits):
+    """The chance of replacing a site base that gives `bits` over `width` columns."""
+    def column_bits(p):
+        q = (1 - p) / 3
+        return 2 + p * math.log2(p) + 3 * q * math.log2(q)
+    lo, hi = 0.0, 0.99
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        p = 1 - 0.75 * mid
+        if column_bits(p) * width > bits:
+            lo = mid
+        else:
+            hi = mid
+    return lo
+
+
+def make_data(kind, k, work):
+    prefix = os.path.join(work, "%s_%03d" % (kind, k))
+    maker = [sys.executable, os.path.join(ROOT, "examples", "make_example.py"), "--out", prefix,
+             "--seed", str(1000 + k)]
+    planted = None
+    if kind == "shuffled-example" or kind == "shuffled-real":
+        source = os.path.join(ROOT, "examples", "example.fa") if kind == "shuffled-example" else REAL
+        rng = random.Random(k)
+        write_fasta(prefix + ".fa", [(h, dinucleotide_shuffle(s, rng)) for h, s in read_fasta(source)])
+    elif kind == "no-motif":
+        subprocess.run(maker + ["--motifs", "1", "--presence", "0"], check=True)
+    else:
+        length = "100" if kind == "planted-short" else "200"
+        subprocess.run(maker + ["--motifs", "1", "--programs", "1", "--presence", "1",
+                                "--length", length,
+                                "--noise", "%.4f" % planted_noise(12, 10.0)], check=True)
+        with open(prefix + ".truth.tsv") as f:
+            planted = f.readline().split(":")[-1].strip()
+    return prefix + ".fa", planted
+
+
+def matches(consensus, planted):
+    """At least 8 of the planted letters on one strand at some offset."""
+    best = 0
+    for target in (planted, planted.translate(COMPLEMENT)[::-1]):
+        for off in range(-len(target) + 1, len(consensus)):
+            hits = sum(1 for j, c in enumerate(target)
+                       if 0 <= off + j < len(consensus) and consensus[off + j].upper() == c)
+            best = max(best, hits)
+    return best >= 8
+
+
+def analyse(cisprog, kind, k, work, options):
+    fasta, planted = make_data(kind, k, work)
+    out = os.path.join(work, "%s_%03d.out" % (kind, k))
+    subprocess.run([cisprog, "-f", fasta, "-o", out, "-a", str(k + 1)] + options,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    called, found, rows = 0, False, []
+    with open(os.path.join(out, "bestSolution", "motifs.tsv")) as f:
+        header = f.readline().rstrip("\n").split("\t")
+        for line in f:
+            row = dict(zip(header, line.rstrip("\n").split("\t")))
+            rows.append("%s %s sites %s bits E=%s" % (row["consensus"], row["sites"],
+                                                      row["information_bits"], row["significance"]))
+            if row["significant"] == "yes":
+                called += 1
+                if planted and matches(row["consensus"], planted):
+                    found = True
+    shutil.rmtree(out)
+    return kind, called, found, "%s %d planted %s: %s" % (kind, k, planted, "; ".join(rows))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--cisprog", default=os.path.join(ROOT, "build", "cisprog"))
+    ap.add_argument("--analyses", type=int, default=40, help="analyses per kind of data set")
+    ap.add_argument("--jobs", type=int, default=2, help="analyses at once")
+    ap.add_argument("--kinds",
+                    default="shuffled-example,shuffled-real,no-motif,planted,planted-short")
+    ap.add_argument("--options", default="-t 10 -n 1 -r 4 -m 6",
+                    help="cisprog options of every analysis")
+    ap.add_argument("--detail", action="store_true",
+                    help="each analysis's motifs on the error stream")
+    args = ap.parse_args()
+
+    kinds = [k for k in args.kinds.split(",") if k != "shuffled-real" or os.path.exists(REAL)]
+    # The executable alone in a directory of its own: the post-processing
+    # scripts are not wanted here.
+    work = tempfile.mkdtemp(prefix="calibration.")
+    cisprog = os.path.join(work, "cisprog")
+    shutil.copy(args.cisprog, cisprog)
+    tally = {k: [0, 0, 0] for k in kinds}  # analyses, with a call, planted motif found
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        jobs = [pool.submit(analyse, cisprog, kind, k, work, args.options.split())
+                for kind in kinds for k in range(args.analyses)]
+        for job in concurrent.futures.as_completed(jobs):
+            kind, called, found, detail = job.result()
+            if args.detail:
+                print(detail, file=sys.stderr)
+            tally[kind][0] += 1
+            tally[kind][1] += called > 0
+            tally[kind][2] += found
+    shutil.rmtree(work)
+    print("kind\tanalyses\tany_significant\tplanted_found")
+    for kind in kinds:
+        n, called, found = tally[kind]
+        share = "%d (%.1f%%)" % (called, 100.0 * called / n)
+        power = "%d (%.1f%%)" % (found, 100.0 * found / n) if kind.startswith("planted") else ""
+        print("%s\t%d\t%s\t%s" % (kind, n, share, power))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,237 @@
+// Dinucleotide shuffles, the realigning search and the tail of its optima.
+#include "report/significance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// One dinucleotide-preserving shuffle of codes s[0..n) (all in 0..3): a
+// random Eulerian walk over the doublet graph from s[0] that ends at s[n-1].
+// The last exit of every other vertex is drawn first and kept only when
+// those exits lead to s[n-1] without a cycle; the other exits are shuffled.
+void shuffleRun(unsigned char *s, int n, seedWord &seeds) {
+  if (n < 3) return;
+  std::array<std::vector<unsigned char>, 4> exits;
+  for (int k = 0; k + 1 < n; k++) exits[s[k]].push_back(s[k + 1]);
+  const int last = s[n - 1];
+  std::array<int, 4> lastExit{-1, -1, -1, -1};
+  for (;;) {
+    for (int v = 0; v < 4; v++)
+      if (v != last && !exits[v].empty())
+        lastExit[v] = randomInt(seeds, static_cast<int>(exits[v].size()));
+    bool tree = true;
+    for (int v = 0; v < 4 && tree; v++) {
+      if (v == last || exits[v].empty()) continue;
+      int u = v, steps = 0;
+      while (u != last && steps <= 4) {
+        u = exits[u][lastExit[u]];
+        steps++;
+      }
+      tree = u == last;
+    }
+    if (tree) break;
+  }
+  for (int v = 0; v < 4; v++) {
+    std::vector<unsigned char> &e = exits[v];
+    if (e.empty()) continue;
+    if (v != last) std::swap(e[lastExit[v]], e.back());
+    const int free = static_cast<int>(e.size()) - (v != last ? 1 : 0);
+    for (int i = free - 1; i > 0; i--) std::swap(e[i], e[randomInt(seeds, i + 1)]);
+  }
+  std::array<std::size_t, 4> used{0, 0, 0, 0};
+  int v = s[0];
+  for (int k = 1; k < n; k++) {
+    v = exits[v][used[v]++];
+    s[k] = static_cast<unsigned char>(v);
+  }
+}
+
+struct Window {
+  double score;
+  int seq, pos;
+  bool reverse;
+};
+
+// Log-odds of each base in each column, with one pseudo-site spread by the
+// background.
+ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
+  ColumnMatrix table(counts.size());
+  for (std::size_t j = 0; j < counts.size(); j++) {
+    double n = 0;
+    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
+    for (int b = 0; b < 4; b++)
+      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
+                    std::log(background[b]);
+  }
+  return table;
+}
+
+// The best window of every sequence under the table (either strand when
+// asked); sequences without a window of known bases are left out.
+std::vector<Window> bestWindows(const CodeSequences &seqs, bool bothStrands,
+                                const ColumnMatrix &table) {
+  const int w = static_cast<int>(table.size());
+  std::vector<Window> best;
+  for (int i = 0; i < static_cast<int>(seqs.size()); i++) {
+    const std::vector<unsigned char> &s = seqs[i];
+    const int n = static_cast<int>(s.size());
+    Window top{-INFINITY, i, -1, false};
+    int known = 0;  // known bases ending at the current position
+    for (int p = 0; p < n; p++) {
+      known = s[p] < 4 ? known + 1 : 0;
+      if (known < w) continue;
+      const int start = p - w + 1;
+      double fwd = 0, rev = 0;
+      for (int j = 0; j < w; j++) {
+        fwd += table[j][s[start + j]];
+        if (bothStrands) rev += table[j][3 - s[p - j]];
+      }
+      if (fwd > top.score) top = {fwd, i, start, false};
+      if (bothStrands && rev > top.score) top = {rev, i, start, true};
+    }
+    if (top.pos >= 0) best.push_back(top);
+  }
+  return best;
+}
+
+ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<Window> &chosen, int w) {
+  ColumnMatrix counts(w, {0, 0, 0, 0});
+  for (const Window &win : chosen) {
+    const std::vector<unsigned char> &s = seqs[win.seq];
+    for (int j = 0; j < w; j++) {
+      if (win.reverse)
+        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
+      else
+        counts[j][s[win.pos + j]] += 1;
+    }
+  }
+  return counts;
+}
+
+// A start from one window: its bases carry most of the weight of each column.
+ColumnMatrix windowStart(const std::vector<unsigned char> &s, int pos, int w, int sites) {
+  ColumnMatrix counts(w);
+  for (int j = 0; j < w; j++)
+    for (int b = 0; b < 4; b++) counts[j][b] = sites * (s[pos + j] == b ? 0.7 : 0.1);
+  return counts;
+}
+
+}  // namespace
+
+void dinucleotideShuffle(std::vector<unsigned char> &seq, seedWord &seeds) {
+  const int n = static_cast<int>(seq.size());
+  int k = 0;
+  while (k < n) {
+    if (seq[k] > 3) {
+      k++;
+      continue;
+    }
+    int end = k;
+    while (end < n && seq[end] <= 3) end++;
+    shuffleRun(seq.data() + k, end - k, seeds);
+    k = end;
+  }
+}
+
+std::array<double, 4> baseFrequencies(const CodeSequences &seqs, bool bothStrands) {
+  std::array<double, 4> f{1, 1, 1, 1};  // one of each, so no base has frequency 0
+  for (const std::vector<unsigned char> &s : seqs)
+    for (unsigned char c : s)
+      if (c < 4) {
+        f[c] += 1;
+        if (bothStrands) f[3 - c] += 1;
+      }
+  double total = f[0] + f[1] + f[2] + f[3];
+  for (double &x : f) x /= total;
+  return f;
+}
+
+double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &background) {
+  double score = 0;
+  for (const std::array<double, 4> &col : counts) {
+    double n = 0;
+    for (double c : col) n += std::max(c, 0.0);
+    if (n <= 0) continue;
+    for (int b = 0; b < 4; b++)
+      if (col[b] > 0) score += col[b] * std::log(col[b] / (n * background[b]));
+  }
+  return score;
+}
+
+double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
+                         int sites, int iterations, const std::array<double, 4> &background) {
+  const int w = static_cast<int>(start.size());
+  ColumnMatrix counts = start;
+  double best = -INFINITY;
+  std::vector<std::array<int, 3>> previous;
+  for (int it = 0; it < iterations; it++) {
+    std::vector<Window> windows = bestWindows(seqs, bothStrands, logOdds(counts, background));
+    if (static_cast<int>(windows.size()) < sites) return best;
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const Window &a, const Window &b) { return a.score > b.score; });
+    windows.resize(sites);
+    std::vector<std::array<int, 3>> chosen;
+    for (const Window &win : windows) chosen.push_back({win.seq, win.pos, win.reverse ? 1 : 0});
+    std::sort(chosen.begin(), chosen.end());
+    counts = countWindows(seqs, windows, w);
+    best = std::max(best, alignmentScore(counts, background));
+    if (chosen == previous) break;
+    previous = std::move(chosen);
+  }
+  return best;
+}
+
+MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
+                                    const ColumnMatrix &counts, int sites,
+                                    const NullSearch &search, seedWord &seeds) {
+  MotifSignificance result;
+  const std::array<double, 4> background = baseFrequencies(seqs, bothStrands);
+  result.score = alignmentScore(counts, background);
+  const int w = static_cast<int>(counts.size());
+  if (sites < 2 || w == 0 || search.shuffles < 2) return result;
+  // The motif is judged by the optimum the search reaches from it, as the
+  // shuffles are: sites that a learning left shifted or astray count as the
+  // search realigns them.
+  result.score = std::max(result.score, bestAlignmentFrom(seqs, bothStrands, counts, sites,
+                                                          search.iterations, background));
+
+  std::vector<double> optima;
+  for (int r = 0; r < search.shuffles; r++) {
+    CodeSequences shuffled = seqs;
+    for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, seeds);
+    double best = bestAlignmentFrom(shuffled, bothStrands, counts, sites, search.iterations,
+                                    background);
+    for (int t = 0; t < search.starts; t++) {
+      // A random window of known bases as the start.
+      const int i = randomInt(seeds, static_cast<int>(shuffled.size()));
+      const std::vector<unsigned char> &s = shuffled[i];
+      const int n = static_cast<int>(s.size());
+      if (n < w) continue;
+      const int pos = randomInt(seeds, n - w + 1);
+      if (std::any_of(s.begin() + pos, s.begin() + pos + w, [](unsigned char c) { return c > 3; }))
+        continue;
+      best = std::max(best, bestAlignmentFrom(shuffled, bothStrands, windowStart(s, pos, w, sites),
+                                              sites, search.iterations, background));
+    }
+    optima.push_back(best);
+  }
+
+  // The optima of many alignments follow an extreme-value (Gumbel) law; its
+  // location and scale are fitted by their moments.
+  const double k = static_cast<double>(optima.size());
+  double mean = std::accumulate(optima.begin(), optima.end(), 0.0) / k;
+  double var = 0;
+  for (double x : optima) var += (x - mean) * (x - mean);
+  var /= (k - 1);
+  result.nullMean = mean;
+  result.nullSd = std::sqrt(var);
+  const double beta = std::max(result.nullSd, 1e-3 * std::max(1.0, std::fabs(mean))) *
+                      std::sqrt(6.0) / M_PI;
+  const double mu = mean - 0.5772156649 * beta;
+  const double z = (result.score - mu) / beta;
+  // P(max >= score) = 1 - exp(-exp(-z)); far in the tail that is exp(-z).
+  result.log10p = z > 30 ? -z / std::log(10.0) : std::log10(-std::expm1(-std::exp(-z)));
+  return result;
+}

@@ -1,0 +1,173 @@
+// The plain window weights, scalar and AVX2, and the choice between them.
+#include "sampler/window_weights.h"
+
+#include "common/simd.h"
+
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Frequency products of K neighbouring windows whose codes start at c.
+template <int K>
+void frequencyProducts(const double *freq, const unsigned char *c, int w, double *out) {
+  double even[K], odd[K];
+  for (int l = 0; l < K; l++) even[l] = odd[l] = 1;
+  int j = 0;
+  for (; j + 1 < w; j += 2) {
+    const double *f = freq + 4 * j;
+    for (int l = 0; l < K; l++) {
+      even[l] *= f[c[j + l]];
+      odd[l] *= f[4 + c[j + 1 + l]];
+    }
+  }
+  if (j < w)
+    for (int l = 0; l < K; l++) even[l] *= freq[4 * j + c[j + l]];
+  for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
+}
+
+// Weighs usable window i from its frequency product p.
+inline void weigh(const windowInputs &in, int i, double p, double *weights, windowSums &s) {
+  const double b = in.back[i];
+  double weight = 0;
+  // A tiny background product (0 included: the window table's own product
+  // may still be positive) is settled by the caller's log path.
+  if (b < kTinyBack) {
+    s.plainHolds = false;
+  } else {
+    weight = p / b;
+    if (p < kTinyProduct) s.missing += kTinyProduct / b;
+  }
+  weights[i] = weight;
+  s.sum += weight;
+}
+
+inline bool fourUsable(const windowInputs &in, int i) {
+  const int w = in.w;
+  return i + 3 < in.windows && in.noN[i] >= w && in.noN[i + 1] >= w && in.noN[i + 2] >= w &&
+         in.noN[i + 3] >= w;
+}
+
+// Window i on its own.
+inline void weighSingle(const windowInputs &in, int i, double *weights, windowSums &s) {
+  if (in.noN[i] < in.w) {
+    weights[i] = 0;
+    return;
+  }
+  double p;
+  frequencyProducts<1>(in.freq, in.codes + i, in.w, &p);
+  weigh(in, i, p, weights, s);
+}
+
+}  // namespace
+
+windowSums weighWindowsScalar(const windowInputs &in, double *weights) {
+  windowSums s;
+  int i = 0;
+  while (i < in.windows) {
+    if (fourUsable(in, i)) {
+      double p[4];
+      frequencyProducts<4>(in.freq, in.codes + i, in.w, p);
+      for (int l = 0; l < 4; l++) weigh(in, i + l, p[l], weights, s);
+      i += 4;
+    } else {
+      weighSingle(in, i++, weights, s);
+    }
+  }
+  return s;
+}
+
+void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes) {
+  for (int i = 0; i < n; i++) {
+    const std::uint64_t c = codes[i];
+    pairCodes[i] = (2 * c) | ((2 * c + 1) << 32);
+  }
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// Column j's four frequencies, picked for four windows by their codes: the
+// pair codes select the two halves of each lane's double.
+__attribute__((target("avx2"))) inline __m256d columnFactors(const windowInputs &in, int i,
+                                                             int j) {
+  const __m256 column = _mm256_castpd_ps(_mm256_loadu_pd(in.freq + 4 * j));
+  const __m256i picks =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in.pairCodes + i + j));
+  return _mm256_castps_pd(_mm256_permutevar8x32_ps(column, picks));
+}
+
+// The frequency products of G groups of four neighbouring windows from
+// window i on, the groups' chains interleaved to keep the multiplier busy.
+template <int G>
+__attribute__((target("avx2"))) inline void groupProducts(const windowInputs &in, int i,
+                                                          __m256d *p) {
+  __m256d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm256_set1_pd(1.0);
+  int j = 0;
+  for (; j + 1 < in.w; j += 2)
+    for (int g = 0; g < G; g++) {
+      even[g] = _mm256_mul_pd(even[g], columnFactors(in, i + 4 * g, j));
+      odd[g] = _mm256_mul_pd(odd[g], columnFactors(in, i + 4 * g, j + 1));
+    }
+  if (j < in.w)
+    for (int g = 0; g < G; g++) even[g] = _mm256_mul_pd(even[g], columnFactors(in, i + 4 * g, j));
+  for (int g = 0; g < G; g++) p[g] = _mm256_mul_pd(even[g], odd[g]);
+}
+
+// Weighs the four windows from i on from their frequency products.
+__attribute__((target("avx2"))) inline void weighGroup(const windowInputs &in, int i, __m256d p,
+                                                       double *weights, windowSums &s) {
+  const __m256d b = _mm256_loadu_pd(in.back + i);
+  const __m256d unusual = _mm256_or_pd(_mm256_cmp_pd(b, _mm256_set1_pd(kTinyBack), _CMP_LT_OQ),
+                                       _mm256_cmp_pd(p, _mm256_set1_pd(kTinyProduct), _CMP_LT_OQ));
+  if (_mm256_movemask_pd(unusual) == 0) {
+    _mm256_storeu_pd(weights + i, _mm256_div_pd(p, b));
+    for (int l = 0; l < 4; l++) s.sum += weights[i + l];
+  } else {
+    double products[4];
+    _mm256_storeu_pd(products, p);
+    for (int l = 0; l < 4; l++) weigh(in, i + l, products[l], weights, s);
+  }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) windowSums weighWindowsAvx2(const windowInputs &in,
+                                                            double *weights) {
+  windowSums s;
+  int i = 0;
+  while (i < in.windows) {
+    if (!fourUsable(in, i)) {
+      weighSingle(in, i++, weights, s);
+      continue;
+    }
+    __m256d p[2];
+    if (fourUsable(in, i + 4)) {
+      groupProducts<2>(in, i, p);
+      weighGroup(in, i, p[0], weights, s);
+      weighGroup(in, i + 4, p[1], weights, s);
+      i += 8;
+    } else {
+      groupProducts<1>(in, i, p);
+      weighGroup(in, i, p[0], weights, s);
+      i += 4;
+    }
+  }
+  return s;
+}
+
+#else
+
+windowSums weighWindowsAvx2(const windowInputs &in, double *weights) {
+  return weighWindowsScalar(in, weights);
+}
+
+#endif
+
+windowSums weighWindows(const windowInputs &in, double *weights) {
+  return avx2Chosen() ? weighWindowsAvx2(in, weights) : weighWindowsScalar(in, weights);
+}

@@ -1,0 +1,63 @@
+// The plain weights of the windows of one sequence under a motif: each
+// window's frequency product over its background product. A window
+// multiplies its even and odd columns in two chains, in column order, and
+// then the two; the weights are summed in position order. Two paths give the
+// same bits: the scalar one, the reference, and one that takes four windows
+// to an AVX2 register with the same chains per lane, used where the
+// processor has AVX2 (see common/simd.h).
+#pragma once
+
+#include <cstdint>
+
+// A frequency or background product below this may have lost digits to
+// underflow, or may make the ratio overflow.
+inline constexpr double kTinyProduct = 0x1p-960;
+inline constexpr double kTinyBack = 0x1p-960;
+
+// What the caller needs beside the weights to know whether they hold.
+struct windowSums {
+  double sum = 0;          // of the weights, in position order
+  double missing = 0;      // bound on the weight lost by underflowed products
+  bool plainHolds = true;  // false: a background product was too small
+};
+
+// The inputs of one sequence and motif. freq[4j + b] is column j's
+// frequency of base b; pairCodes[pos] holds 2c and 2c + 1 (c the code at
+// pos) in its low and high halves, read by the AVX2 path; back[i] is the
+// background product of window i (any value where the window is unusable).
+struct windowInputs {
+  const double *freq;
+  const unsigned char *codes;
+  const std::uint64_t *pairCodes;
+  const int *noN;
+  const double *back;
+  int w;
+  int windows;  // windows 0 .. windows-1 fit the sequence
+};
+
+// Writes weights[i] for i < windows (0 for a window that holds an N or whose
+// background product is too small) and returns the sums. The dispatching
+// form takes the processor's path; the others are there for tests.
+windowSums weighWindows(const windowInputs &in, double *weights);
+windowSums weighWindowsScalar(const windowInputs &in, double *weights);
+windowSums weighWindowsAvx2(const windowInputs &in, double *weights);
+
+// The pair codes of a sequence for the AVX2 path.
+void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes);
+
+// Products over the columns of K neighbouring windows starting at bk (a
+// background array), each in the chains described above.
+template <int K>
+void backgroundProducts(const double *bk, int w, double *out) {
+  double even[K], odd[K];
+  for (int l = 0; l < K; l++) even[l] = odd[l] = 1;
+  int j = 0;
+  for (; j + 1 < w; j += 2)
+    for (int l = 0; l < K; l++) {
+      even[l] *= bk[j + l];
+      odd[l] *= bk[j + 1 + l];
+    }
+  if (j < w)
+    for (int l = 0; l < K; l++) even[l] *= bk[j + l];
+  for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
+}

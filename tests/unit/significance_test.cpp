@@ -1,0 +1,113 @@
+// The dinucleotide shuffle and the significance of an alignment.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "report/significance.h"
+
+namespace {
+
+std::map<int, int> doublets(const std::vector<unsigned char> &s) {
+  std::map<int, int> counts;
+  for (std::size_t k = 0; k + 1 < s.size(); k++)
+    if (s[k] < 4 && s[k + 1] < 4) counts[s[k] * 4 + s[k + 1]]++;
+  return counts;
+}
+
+std::vector<unsigned char> randomCodes(std::mt19937 &rng, int n) {
+  std::vector<unsigned char> s(n);
+  for (unsigned char &c : s) c = static_cast<unsigned char>(rng() % 4);
+  return s;
+}
+
+TEST(DinucleotideShuffle, KeepsDoubletsEndsAndUnknownBases) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 50; trial++) {
+    SCOPED_TRACE(trial);
+    std::vector<unsigned char> s = randomCodes(rng, 2 + static_cast<int>(rng() % 120));
+    // Unknown bases split the sequence into runs that keep their places.
+    for (std::size_t k = 0; k < s.size(); k++)
+      if (rng() % 25 == 0) s[k] = 4;
+    std::vector<unsigned char> t = s;
+    seedWord seeds(static_cast<unsigned int>(trial + 1));
+    dinucleotideShuffle(t, seeds);
+    ASSERT_EQ(t.size(), s.size());
+    EXPECT_EQ(doublets(t), doublets(s));
+    for (std::size_t k = 0; k < s.size(); k++) {
+      EXPECT_EQ(s[k] == 4, t[k] == 4) << k;
+      bool runStart = s[k] < 4 && (k == 0 || s[k - 1] == 4);
+      bool runEnd = s[k] < 4 && (k + 1 == s.size() || s[k + 1] == 4);
+      if (runStart || runEnd) {
+        EXPECT_EQ(s[k], t[k]) << k;
+      }
+    }
+  }
+  // A long sequence is rearranged, not copied.
+  std::vector<unsigned char> s = randomCodes(rng, 500), t = s;
+  seedWord seeds(3);
+  dinucleotideShuffle(t, seeds);
+  EXPECT_NE(s, t);
+}
+
+// 30 random sequences of 150 bases; with `plant`, each carries a site of
+// ACGTTGCATGCA (at a random place, a random base in 10%).
+struct Data {
+  CodeSequences seqs;
+  ColumnMatrix sites;  // counts of the planted sites, or of random windows
+};
+
+Data makeData(bool plant, unsigned int seed) {
+  std::mt19937 rng(seed);
+  const std::vector<unsigned char> motif{0, 1, 2, 3, 3, 2, 1, 0, 3, 2, 1, 0};
+  Data d;
+  d.sites.assign(motif.size(), {0, 0, 0, 0});
+  for (int i = 0; i < 30; i++) {
+    std::vector<unsigned char> s = randomCodes(rng, 150);
+    int pos = static_cast<int>(rng() % (150 - motif.size()));
+    for (std::size_t j = 0; j < motif.size(); j++) {
+      if (plant) s[pos + j] = rng() % 10 == 0 ? static_cast<unsigned char>(rng() % 4) : motif[j];
+      d.sites[j][s[pos + j]] += 1;
+    }
+    d.seqs.push_back(s);
+  }
+  return d;
+}
+
+TEST(MotifSignificance, PlantedMotifStandsOutAndRandomSitesDoNot) {
+  NullSearch search;
+  search.shuffles = 5;
+  Data planted = makeData(true, 11);
+  seedWord seeds(5);
+  MotifSignificance strong = motifSignificance(planted.seqs, true, planted.sites, 30, search, seeds);
+  EXPECT_GT(strong.score, strong.nullMean + 5 * strong.nullSd);
+  EXPECT_LT(strong.log10p, -6);
+
+  // Random windows as sites: the shuffles' optima lie far above them.
+  Data random = makeData(false, 12);
+  seedWord again(5);
+  MotifSignificance weak = motifSignificance(random.seqs, true, random.sites, 30, search, again);
+  EXPECT_LT(weak.score, weak.nullMean);
+  EXPECT_GT(weak.log10p, -0.5);
+}
+
+TEST(MotifSignificance, SameSeedSameFigure) {
+  NullSearch search;
+  search.shuffles = 3;
+  Data d = makeData(true, 4);
+  seedWord a(9), b(9);
+  EXPECT_EQ(motifSignificance(d.seqs, true, d.sites, 30, search, a).log10p,
+            motifSignificance(d.seqs, true, d.sites, 30, search, b).log10p);
+}
+
+TEST(BestAlignmentFrom, RecoversThePlantedSitesFromTheirMotif) {
+  Data d = makeData(true, 21);
+  const std::array<double, 4> bg = baseFrequencies(d.seqs, true);
+  // Realigning from the planted counts can only match or beat them.
+  EXPECT_GE(bestAlignmentFrom(d.seqs, true, d.sites, 30, 10, bg) + 1e-9,
+            alignmentScore(d.sites, bg));
+  // Fewer sequences than sites: no alignment.
+  EXPECT_EQ(bestAlignmentFrom(d.seqs, true, d.sites, 31, 10, bg), -INFINITY);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Window weights: the AVX2 path gives the scalar path's bits, weight for
+// weight and in the sums, on random inputs at every width, with N runs and
+// with products small enough to take the careful branch.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "common/simd.h"
+#include "sampler/window_weights.h"
+
+namespace {
+
+TEST(WindowWeights, Avx2PathGivesTheScalarBits) {
+  if (!avx2Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(3);
+  for (int trial = 0; trial < 400; trial++) {
+    const int n = 1 + static_cast<int>(rng() % 300);
+    const int w = 1 + static_cast<int>(rng() % 40);
+    std::vector<unsigned char> codes(n);
+    for (auto &c : codes) c = static_cast<unsigned char>(rng() % 4);
+    // N runs: code 4, and noN counting the usable stretch from each position.
+    if (trial % 2)
+      for (int r = 0; r < 3; r++) {
+        const int at = static_cast<int>(rng() % n);
+        for (int t = at; t < std::min(n, at + 1 + static_cast<int>(rng() % 6)); t++) codes[t] = 4;
+      }
+    std::vector<int> noN(n);
+    for (int i = n - 1; i >= 0; i--) noN[i] = codes[i] == 4 ? 0 : 1 + (i + 1 < n ? noN[i + 1] : 0);
+    std::vector<double> freq(4 * w);
+    for (double &f : freq) f = (1 + rng() % 1000) / 1000.0;
+    // Tiny frequencies now and then push products below the careful bound.
+    if (trial % 7 == 0) freq[rng() % freq.size()] = 0x1p-970;
+    std::vector<double> back(n);
+    for (double &b : back) b = (1 + rng() % 1000) / 4000.0;
+    if (trial % 11 == 0) back[rng() % n] = 0x1p-980;
+    std::vector<std::uint64_t> pairs(n);
+    fillPairCodes(codes.data(), n, pairs.data());
+    const int windows = std::max(n - w + 1, 0);
+    const windowInputs in{freq.data(), codes.data(), pairs.data(), noN.data(), back.data(), w,
+                          windows};
+    std::vector<double> scalar(n, -1.0), vector(n, -1.0);
+    const windowSums a = weighWindowsScalar(in, scalar.data());
+    const windowSums b = weighWindowsAvx2(in, vector.data());
+    for (int i = 0; i < windows; i++)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(scalar[i]), std::bit_cast<std::uint64_t>(vector[i]))
+          << "trial " << trial << " width " << w << " window " << i;
+    ASSERT_EQ(a.sum, b.sum) << "trial " << trial;
+    ASSERT_EQ(a.missing, b.missing) << "trial " << trial;
+    ASSERT_EQ(a.plainHolds, b.plainHolds) << "trial " << trial;
+  }
+}
+
+}  // namespace
