@@ -662,8 +662,8 @@ def need_matplotlib():
         import matplotlib.pyplot as plt  # noqa: F401
     except ImportError as err:
         raise MissingLibrary("needs the Python library matplotlib, which %s cannot import (%s); "
-                             "install the Debian package python3-matplotlib and put /usr/bin first "
-                             "on PATH, or 'pip install matplotlib' for this interpreter"
+                             "install it for that interpreter (Debian: python3-matplotlib) or "
+                             "name one that has it in CISPROG_PYTHON, e.g. CISPROG_PYTHON=/usr/bin/python3"
                              % (sys.executable or "python3", err)) from None
     return plt
 
