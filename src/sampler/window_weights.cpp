@@ -1,8 +1,8 @@
 // The plain window weights, scalar and AVX2, and the choice between them.
 #include "sampler/window_weights.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "common/simd.h"
+
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -100,45 +100,65 @@ __attribute__((target("avx2"))) inline __m256d columnFactors(const windowInputs 
   return _mm256_castps_pd(_mm256_permutevar8x32_ps(column, picks));
 }
 
+// The frequency products of G groups of four neighbouring windows from
+// window i on, the groups' chains interleaved to keep the multiplier busy.
+template <int G>
+__attribute__((target("avx2"))) inline void groupProducts(const windowInputs &in, int i,
+                                                          __m256d *p) {
+  __m256d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm256_set1_pd(1.0);
+  int j = 0;
+  for (; j + 1 < in.w; j += 2)
+    for (int g = 0; g < G; g++) {
+      even[g] = _mm256_mul_pd(even[g], columnFactors(in, i + 4 * g, j));
+      odd[g] = _mm256_mul_pd(odd[g], columnFactors(in, i + 4 * g, j + 1));
+    }
+  if (j < in.w)
+    for (int g = 0; g < G; g++) even[g] = _mm256_mul_pd(even[g], columnFactors(in, i + 4 * g, j));
+  for (int g = 0; g < G; g++) p[g] = _mm256_mul_pd(even[g], odd[g]);
+}
+
+// Weighs the four windows from i on from their frequency products.
+__attribute__((target("avx2"))) inline void weighGroup(const windowInputs &in, int i, __m256d p,
+                                                       double *weights, windowSums &s) {
+  const __m256d b = _mm256_loadu_pd(in.back + i);
+  const __m256d unusual = _mm256_or_pd(_mm256_cmp_pd(b, _mm256_set1_pd(kTinyBack), _CMP_LT_OQ),
+                                       _mm256_cmp_pd(p, _mm256_set1_pd(kTinyProduct), _CMP_LT_OQ));
+  if (_mm256_movemask_pd(unusual) == 0) {
+    _mm256_storeu_pd(weights + i, _mm256_div_pd(p, b));
+    for (int l = 0; l < 4; l++) s.sum += weights[i + l];
+  } else {
+    double products[4];
+    _mm256_storeu_pd(products, p);
+    for (int l = 0; l < 4; l++) weigh(in, i + l, products[l], weights, s);
+  }
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) windowSums weighWindowsAvx2(const windowInputs &in,
                                                             double *weights) {
   windowSums s;
-  const int w = in.w;
-  const __m256d tinyProduct = _mm256_set1_pd(kTinyProduct);
-  const __m256d tinyBack = _mm256_set1_pd(kTinyBack);
   int i = 0;
   while (i < in.windows) {
     if (!fourUsable(in, i)) {
       weighSingle(in, i++, weights, s);
       continue;
     }
-    __m256d even = _mm256_set1_pd(1.0), odd = even;
-    int j = 0;
-    for (; j + 1 < w; j += 2) {
-      even = _mm256_mul_pd(even, columnFactors(in, i, j));
-      odd = _mm256_mul_pd(odd, columnFactors(in, i, j + 1));
-    }
-    if (j < w) even = _mm256_mul_pd(even, columnFactors(in, i, j));
-    const __m256d p = _mm256_mul_pd(even, odd);
-    const __m256d b = _mm256_loadu_pd(in.back + i);
-    const __m256d unusual = _mm256_or_pd(_mm256_cmp_pd(b, tinyBack, _CMP_LT_OQ),
-                                         _mm256_cmp_pd(p, tinyProduct, _CMP_LT_OQ));
-    if (_mm256_movemask_pd(unusual) == 0) {
-      _mm256_storeu_pd(weights + i, _mm256_div_pd(p, b));
-      for (int l = 0; l < 4; l++) s.sum += weights[i + l];
+    __m256d p[2];
+    if (fourUsable(in, i + 4)) {
+      groupProducts<2>(in, i, p);
+      weighGroup(in, i, p[0], weights, s);
+      weighGroup(in, i + 4, p[1], weights, s);
+      i += 8;
     } else {
-      double products[4];
-      _mm256_storeu_pd(products, p);
-      for (int l = 0; l < 4; l++) weigh(in, i + l, products[l], weights, s);
+      groupProducts<1>(in, i, p);
+      weighGroup(in, i, p[0], weights, s);
+      i += 4;
     }
-    i += 4;
   }
   return s;
 }
-
-bool avx2Available() { return __builtin_cpu_supports("avx2"); }
 
 #else
 
@@ -146,23 +166,8 @@ windowSums weighWindowsAvx2(const windowInputs &in, double *weights) {
   return weighWindowsScalar(in, weights);
 }
 
-bool avx2Available() { return false; }
-
 #endif
 
-namespace {
-
-using weighPath = windowSums (*)(const windowInputs &, double *);
-
-weighPath chosenPath() {
-  const char *force = std::getenv("CISPROG_SIMD");
-  if (force && std::strcmp(force, "scalar") == 0) return weighWindowsScalar;
-  return avx2Available() ? weighWindowsAvx2 : weighWindowsScalar;
-}
-
-}  // namespace
-
 windowSums weighWindows(const windowInputs &in, double *weights) {
-  static const weighPath path = chosenPath();
-  return path(in, weights);
+  return avx2Chosen() ? weighWindowsAvx2(in, weights) : weighWindowsScalar(in, weights);
 }

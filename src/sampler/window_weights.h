@@ -4,8 +4,7 @@
 // then the two; the weights are summed in position order. Two paths give the
 // same bits: the scalar one, the reference, and one that takes four windows
 // to an AVX2 register with the same chains per lane, used where the
-// processor has AVX2 (CISPROG_SIMD=scalar in the environment forces the
-// scalar path, for testing it on such a processor).
+// processor has AVX2 (see common/simd.h).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +41,6 @@ struct windowInputs {
 windowSums weighWindows(const windowInputs &in, double *weights);
 windowSums weighWindowsScalar(const windowInputs &in, double *weights);
 windowSums weighWindowsAvx2(const windowInputs &in, double *weights);
-bool avx2Available();
 
 // The pair codes of a sequence for the AVX2 path.
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes);
