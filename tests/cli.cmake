@@ -10,6 +10,9 @@ add_test(NAME cli-input-forms
 add_test(NAME no-tests-configure
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/no_tests_configure.sh ${CMAKE_COMMAND}
                  ${CMAKE_SOURCE_DIR} ${CMAKE_GENERATOR})
+add_test(NAME cli-progress-line
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/progress_cli.py
+                 $<TARGET_FILE:cisprog> ${CMAKE_SOURCE_DIR}/examples/example.fa)
 # Random option sets must end cleanly; CI runs them again on the sanitizer
 # build (label sanitized).
 add_test(NAME cli-random-args
