@@ -10,3 +10,6 @@ add_test(NAME cli-input-forms
 add_test(NAME no-tests-configure
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/no_tests_configure.sh ${CMAKE_COMMAND}
                  ${CMAKE_SOURCE_DIR} ${CMAKE_GENERATOR})
+add_test(NAME cli-progress-line
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/progress_cli.py
+                 $<TARGET_FILE:cisprog> ${CMAKE_SOURCE_DIR}/examples/example.fa)

@@ -133,6 +133,7 @@ void Schedule::samplingPhase() {
   int noimprovement = 0;
   int iter = 0;
   while (iter < allCons.iter && noimprovement <= allCons.improve) {
+    run.publish(runStatus::kSampling, iter);
     if (fp1) std::fprintf(fp1, "%d %lf\n", iter, current);
     if (iter % 10 == 0) {
       // A width move shifts or refreshes every site of its motif.
@@ -177,9 +178,11 @@ void Schedule::samplingPhase() {
 void Schedule::extraSiteSweeps() {
   cleanBest();
   restartFromBest();
-  for (int t = 0; t < allCons.improve; t++)
+  for (int t = 0; t < allCons.improve; t++) {
+    run.publish(runStatus::kSiteSweeps, t);
     for (int i = 0; i < eModel.numOfSequences; i++)
       for (int k = 0; k < eModel.numOfMotifs; k++) siteMove(k, i);
+  }
 }
 
 void Schedule::programResampling() {
@@ -192,6 +195,7 @@ void Schedule::programResampling() {
   current = score();
   if (fp2) std::fflush(fp2);
   for (long long t = 0; t < programSweeps(); t++) {
+    run.publish(runStatus::kPrograms, t);
     if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
     for (int i = 0; i < eModel.numOfSequences; i++)
       if (programMove(i)) scoreMove();
@@ -235,6 +239,7 @@ void Schedule::hillClimbing() {
   };
   while (change == 1) {
     run.stats.phases[3].sweeps++;
+    run.publish(runStatus::kClimbing, run.stats.phases[3].sweeps);
     change = 0;
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
@@ -251,6 +256,7 @@ void Schedule::hillClimbing() {
 }
 
 void Schedule::finalCleanUp() {
+  run.publish(runStatus::kCleaning, 0);
   if (progress)
     std::fprintf(fp2, "Best before cleaning: %lf\n", posteriorOf(best));
   cleanBest();
@@ -281,6 +287,7 @@ void Schedule::programCountExploration(modelStruct &best1) {
     if (newi == 1) continue;
     run.stats.phases[4].sweeps += programSweeps();
     for (long long t = 0; t < programSweeps(); t++) {
+      run.publish(runStatus::kExploring, t);
       if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
         const int changed = sampleIlimitedProgs(X, eModel, i, newi, run);
