@@ -12,6 +12,7 @@ column `significant`):
   no-motif           random sequences made by make_example.py with no site
   planted            30 random sequences of 200 bases, each carrying one site of
                      a 12-base motif of 10 bits (on either strand)
+  planted-short      the same with sequences of 100 bases
 
 For the motif-free kinds the share is the rate of false calls; for `planted`
 it is the power, counting only analyses where a significant motif matches the
@@ -133,8 +134,9 @@ def make_data(kind, k, work):
     elif kind == "no-motif":
         subprocess.run(maker + ["--motifs", "1", "--presence", "0"], check=True)
     else:
+        length = "100" if kind == "planted-short" else "200"
         subprocess.run(maker + ["--motifs", "1", "--programs", "1", "--presence", "1",
-                                "--length", "200",
+                                "--length", length,
                                 "--noise", "%.4f" % planted_noise(12, 10.0)], check=True)
         with open(prefix + ".truth.tsv") as f:
             planted = f.readline().split(":")[-1].strip()
@@ -157,17 +159,19 @@ def analyse(cisprog, kind, k, work, options):
     out = os.path.join(work, "%s_%03d.out" % (kind, k))
     subprocess.run([cisprog, "-f", fasta, "-o", out, "-a", str(k + 1)] + options,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    called, found = 0, False
+    called, found, rows = 0, False, []
     with open(os.path.join(out, "bestSolution", "motifs.tsv")) as f:
         header = f.readline().rstrip("\n").split("\t")
         for line in f:
             row = dict(zip(header, line.rstrip("\n").split("\t")))
+            rows.append("%s %s sites %s bits E=%s" % (row["consensus"], row["sites"],
+                                                      row["information_bits"], row["significance"]))
             if row["significant"] == "yes":
                 called += 1
                 if planted and matches(row["consensus"], planted):
                     found = True
     shutil.rmtree(out)
-    return kind, called, found
+    return kind, called, found, "%s %d planted %s: %s" % (kind, k, planted, "; ".join(rows))
 
 
 def main():
@@ -175,9 +179,12 @@ def main():
     ap.add_argument("--cisprog", default=os.path.join(ROOT, "build", "cisprog"))
     ap.add_argument("--analyses", type=int, default=40, help="analyses per kind of data set")
     ap.add_argument("--jobs", type=int, default=2, help="analyses at once")
-    ap.add_argument("--kinds", default="shuffled-example,shuffled-real,no-motif,planted")
-    ap.add_argument("--options", default="-t 4 -n 1 -i 1000 -c 100 -r 4 -m 6",
+    ap.add_argument("--kinds",
+                    default="shuffled-example,shuffled-real,no-motif,planted,planted-short")
+    ap.add_argument("--options", default="-t 10 -n 1 -r 4 -m 6",
                     help="cisprog options of every analysis")
+    ap.add_argument("--detail", action="store_true",
+                    help="each analysis's motifs on the error stream")
     args = ap.parse_args()
 
     kinds = [k for k in args.kinds.split(",") if k != "shuffled-real" or os.path.exists(REAL)]
@@ -191,7 +198,9 @@ def main():
         jobs = [pool.submit(analyse, cisprog, kind, k, work, args.options.split())
                 for kind in kinds for k in range(args.analyses)]
         for job in concurrent.futures.as_completed(jobs):
-            kind, called, found = job.result()
+            kind, called, found, detail = job.result()
+            if args.detail:
+                print(detail, file=sys.stderr)
             tally[kind][0] += 1
             tally[kind][1] += called > 0
             tally[kind][2] += found
@@ -200,7 +209,7 @@ def main():
     for kind in kinds:
         n, called, found = tally[kind]
         share = "%d (%.1f%%)" % (called, 100.0 * called / n)
-        power = "%d (%.1f%%)" % (found, 100.0 * found / n) if kind == "planted" else ""
+        power = "%d (%.1f%%)" % (found, 100.0 * found / n) if kind.startswith("planted") else ""
         print("%s\t%d\t%s\t%s" % (kind, n, share, power))
 
 

@@ -19,11 +19,15 @@ DESCRIPTION = """\
 Writes into the run directory RUNDIR:
 
   motifs.meme      minimal motif format, version 4: the input's background
-                   letter frequencies and one letter-probability matrix per motif
+                   letter frequencies and one letter-probability matrix per
+                   motif, with its significance as E=
   motifs.jaspar    count matrices in JASPAR form
   motifs.transfac  count matrices in TRANSFAC form
   sites.bed        one line per site: sequence name (first word of its header),
                    0-based start, end, motif, score 0-1000, strand
+
+Where the run directory holds motifs.tsv, these carry each motif's
+informative core (the columns it names) and the sites cut to it.
   run.json         the cisprog version, settings, motifs with their counts,
                    programs with their members, and every site
 
@@ -32,33 +36,35 @@ is recorded in run.json. Motifs are named motif_N after their number in the
 run's files (sites_NN.txt, pssm.txt)."""
 
 
-def meme_text(pssm, background, both, fasta):
+def meme_text(motifs, table, background, both, fasta):
     lines = ["MEME version 4", "", "ALPHABET= ACGT", "",
              "strands: + -" if both else "strands: +", "",
              "Background letter frequencies (from %s):" % os.path.basename(fasta),
              " ".join("%s %.6f" % (b, q) for b, q in zip("ACGT", background)), ""]
-    for m in pssm.motifs:
+    for m in motifs:
         n = m.nsites
+        row = table.get(m.number)
         lines.append("MOTIF %s %s" % (m.name, m.consensus or "-"))
-        lines.append("letter-probability matrix: alength= 4 w= %d nsites= %d E= 0" % (m.width, n))
+        lines.append("letter-probability matrix: alength= 4 w= %d nsites= %d E= %s"
+                     % (m.width, n, row.significance if row else "0"))
         for j in range(m.width):
             lines.append(" " + "  ".join("%.6f" % (m.counts[b][j] / n if n else 0.25) for b in range(4)))
         lines.append("")
     return "\n".join(lines) + "\n"
 
 
-def jaspar_text(pssm):
+def jaspar_text(motifs):
     lines = []
-    for m in pssm.motifs:
+    for m in motifs:
         lines.append(">%s %s" % (m.name, m.consensus or m.name))
         for b, letter in enumerate("ACGT"):
             lines.append("%s  [ %s ]" % (letter, " ".join("%4d" % c for c in m.counts[b])))
     return "".join(line + "\n" for line in lines)
 
 
-def transfac_text(pssm, run_label):
+def transfac_text(motifs, run_label):
     lines = []
-    for m in pssm.motifs:
+    for m in motifs:
         lines += ["AC  %s" % m.name, "XX", "ID  %s" % m.name, "XX",
                   "DE  motif %d of cisprog %s, consensus %s" % (m.number, run_label, m.consensus), "XX",
                   "P0      A      C      G      T"]
@@ -128,16 +134,21 @@ def build(args):
         if len(listed) != m.nsites:
             raise runfiles.RunFileError("%s lists %d sites but pssm.txt counts %d" % (path, len(listed), m.nsites))
 
+    # The exports carry each motif's informative core, its sites cut to it.
+    table = runfiles.read_motif_table(run_dir)
+    cores = [runfiles.core_motif(m, table.get(m.number)) for m in pssm.motifs]
+
     run_label = ("run %d" % pssm.run) if pssm.run is not None else os.path.basename(os.path.normpath(run_dir))
     bed = []
     site_list = []
-    for m in pssm.motifs:
-        score = Scorer(m, background, pseudo)
+    for m, core in zip(pssm.motifs, cores):
+        score = Scorer(core, background, pseudo)
         for row, site, text in sites[m.number]:
             name = row.name or "seq%d" % row.index
-            value = score(text)
-            bed.append((row.index, site.start, m.number,
-                        "%s\t%d\t%d\t%s\t%d\t%s" % (name, site.start, site.end, m.name, value, site.strand)))
+            part = runfiles.core_site(site, table.get(m.number))
+            value = score(runfiles.site_text(records[row.index - 1], part))
+            bed.append((row.index, part.start, m.number,
+                        "%s\t%d\t%d\t%s\t%d\t%s" % (name, part.start, part.end, m.name, value, part.strand)))
             site_list.append({"sequence": row.index, "name": name, "motif": m.number,
                               "start": site.start, "end": site.end, "strand": site.strand,
                               "site": text, "score": value})
@@ -159,11 +170,20 @@ def build(args):
     motifs = []
     for m in pssm.motifs:
         bits = m.information(pseudo)
-        motifs.append({
+        entry = {
             "motif": m.number, "name": m.name, "width": m.width, "sites": m.nsites,
             "consensus": m.consensus, "reverse_consensus": m.revconsensus,
             "information_bits": round(sum(bits), 6),
-            "counts": {letter: m.counts[b] for b, letter in enumerate("ACGT")}})
+            "counts": {letter: m.counts[b] for b, letter in enumerate("ACGT")}}
+        row = table.get(m.number)
+        if row is not None:
+            entry.update({
+                "core_start": row.core_start + 1, "core_end": row.core_end,
+                "core_consensus": row.core_consensus, "core_information_bits": row.bits,
+                "significance": row.significance, "significant": row.significant,
+                "similar_to": row.similar, "best_match": row.best_match or None,
+                "match_score": row.match_score})
+        motifs.append(entry)
 
     doc = {
         "version": runfiles.cisprog_version(),
@@ -184,9 +204,10 @@ def build(args):
         "sites": site_list,
     }
 
-    runfiles.write_file(os.path.join(run_dir, "motifs.meme"), meme_text(pssm, background, both, args.fasta))
-    runfiles.write_file(os.path.join(run_dir, "motifs.jaspar"), jaspar_text(pssm))
-    runfiles.write_file(os.path.join(run_dir, "motifs.transfac"), transfac_text(pssm, run_label))
+    runfiles.write_file(os.path.join(run_dir, "motifs.meme"),
+                        meme_text(cores, table, background, both, args.fasta))
+    runfiles.write_file(os.path.join(run_dir, "motifs.jaspar"), jaspar_text(cores))
+    runfiles.write_file(os.path.join(run_dir, "motifs.transfac"), transfac_text(cores, run_label))
     runfiles.write_file(os.path.join(run_dir, "sites.bed"), "".join(b[3] + "\n" for b in bed))
     runfiles.write_file(os.path.join(run_dir, "run.json"), json_text(doc))
 

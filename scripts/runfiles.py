@@ -488,6 +488,77 @@ def site_text(record, site):
     return window if site.strand == "+" else revcomp(window)
 
 
+# --- motifs.tsv -----------------------------------------------------------------
+
+class MotifTableRow:
+    """One motif of motifs.tsv: its core (0-based columns core_start up to
+    core_end, exclusive), significance and neighbours."""
+
+    def __init__(self, fields):
+        self.number = int(fields["motif"])
+        self.core_start = int(fields["core_start"]) - 1
+        self.core_end = int(fields["core_end"])
+        self.core_consensus = fields["core_consensus"]
+        self.bits = float(fields["information_bits"])
+        self.significance = fields["significance"]
+        self.significant = fields["significant"] == "yes"
+        self.similar = [int(n) for n in fields["similar_to"].split(",") if n]
+        self.best_match = fields.get("best_match", "")
+        self.match_score = float(fields["match_score"]) if fields.get("match_score") else None
+        self.match_offset = int(fields["match_offset"]) if fields.get("match_offset") else None
+        self.match_strand = fields.get("match_strand", "")
+
+    @property
+    def significance_value(self):
+        """The figure as a float, for sorting; a mantissa-exponent text below
+        what a float holds counts as 0."""
+        try:
+            return float(self.significance)
+        except ValueError:
+            return 0.0
+
+
+def read_motif_table(run_dir):
+    """motif number -> MotifTableRow from RUNDIR/motifs.tsv; {} without it."""
+    path = os.path.join(run_dir, "motifs.tsv")
+    if not os.path.exists(path):
+        return {}
+    lines = read_lines(path)
+    if not lines:
+        return {}
+    header = lines[0].split("\t")
+    table = {}
+    for lineno, line in enumerate(lines[1:], start=2):
+        if not line:
+            continue
+        try:
+            row = MotifTableRow(dict(zip(header, line.split("\t"))))
+        except (KeyError, ValueError):
+            raise RunFileError("%s: line %d: not a motif table row" % (path, lineno)) from None
+        table[row.number] = row
+    return table
+
+
+def core_motif(motif, row):
+    """The motif cut to its core (the motif itself without a table row)."""
+    if row is None:
+        return motif
+    core = Motif(motif.number, motif.nsites, [c[row.core_start:row.core_end] for c in motif.counts])
+    core.consensus = row.core_consensus
+    core.revconsensus = revcomp(row.core_consensus.upper()) if row.core_consensus else ""
+    return core
+
+
+def core_site(site, row):
+    """The part of a site that the motif's core covers, on the forward strand."""
+    if row is None:
+        return site
+    width = row.core_end - row.core_start
+    # Column j of a reverse-strand site lies at forward position start + w-1-j.
+    first = row.core_start if site.strand == "+" else site.width - row.core_end
+    return Site(site.sequence, site.motif, site.start + first, width, site.strand)
+
+
 # --- posteriors.txt -------------------------------------------------------------
 
 def read_trace(path):
@@ -591,8 +662,8 @@ def need_matplotlib():
         import matplotlib.pyplot as plt  # noqa: F401
     except ImportError as err:
         raise MissingLibrary("needs the Python library matplotlib, which %s cannot import (%s); "
-                             "install the Debian package python3-matplotlib and put /usr/bin first "
-                             "on PATH, or 'pip install matplotlib' for this interpreter"
+                             "install it for that interpreter (Debian: python3-matplotlib) or "
+                             "name one that has it in CISPROG_PYTHON, e.g. CISPROG_PYTHON=/usr/bin/python3"
                              % (sys.executable or "python3", err)) from None
     return plt
 

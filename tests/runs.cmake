@@ -2,7 +2,8 @@
 find_package(Python3 COMPONENTS Interpreter)
 set(RUNS_SH ${CMAKE_CURRENT_SOURCE_DIR}/cli/runs.sh)
 set(RUNS_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
-set(RUNS_CASES golden_both golden_forward golden_exact golden_scalar reproducible launches worker_failure
+set(RUNS_CASES golden_both golden_forward golden_exact golden_scalar reproducible tied_best launches
+               worker_failure
                best_solution_stops write_error lost_output recovery)
 foreach(case ${RUNS_CASES})
   add_test(NAME runs/${case}
@@ -12,4 +13,5 @@ endforeach()
 # The recovery check needs Python; without it the case skips (fails under CI).
 set_tests_properties(runs/recovery PROPERTIES SKIP_RETURN_CODE 77)
 # The cases with several worker threads, run again under ThreadSanitizer.
-set_tests_properties(runs/reproducible runs/worker_failure PROPERTIES LABELS threaded)
+set_tests_properties(runs/reproducible runs/tied_best runs/worker_failure PROPERTIES
+                     LABELS threaded)

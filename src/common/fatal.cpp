@@ -12,11 +12,18 @@ namespace {
 FatalHook fatalHook = nullptr;
 // Taken by the first failing stop only, whichever thread it is on.
 std::atomic<FailureCleanup> failureCleanup{nullptr};
+std::atomic<StopMessageHook> stopMessageHook{nullptr};
+
+void beforeStopMessage() {
+  if (StopMessageHook hook = stopMessageHook.load()) hook();
+}
 }  // namespace
 
 void setFatalHook(FatalHook hook) { fatalHook = hook; }
 
 void setFailureCleanup(FailureCleanup cleanup) { failureCleanup.store(cleanup); }
+
+void setBeforeStopMessage(StopMessageHook hook) { stopMessageHook.store(hook); }
 
 void endProcess(int status) {
   std::fflush(nullptr);
@@ -28,22 +35,26 @@ void endProcess(int status) {
 }
 
 void fileError(const char *filename, const char *errorString) {
+  beforeStopMessage();
   std::fprintf(stderr, "%s %s.\n", filename, errorString);
   endProcess(kExitFailure);
 }
 
 void fileErrorWithReason(const char *filename, const char *errorString, const char *reason) {
+  beforeStopMessage();
   std::fprintf(stderr, "%s %s: %s.\n", filename, errorString, reason);
   endProcess(kExitFailure);
 }
 
 void printError(const char *str) {
+  beforeStopMessage();
   std::fprintf(stderr, "%s  \n", str);
   std::fprintf(stderr, "Exiting...  \n");
   endProcess(kExitFailure);
 }
 
 void fatalMessage(std::FILE *stream, const char *format, ...) {
+  beforeStopMessage();
   // Formatted once into a fixed buffer: the stop may come from a failed
   // allocation's neighbourhood, and both streams get the same text.
   char text[2048];

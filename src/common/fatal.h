@@ -37,6 +37,11 @@ void installOutOfMemoryHandler();
 using FailureCleanup = void (*)();
 void setFailureCleanup(FailureCleanup cleanup);
 
+// A function every stop message calls before it is written (from any
+// thread): the live progress line clears itself with it. nullptr disarms it.
+using StopMessageHook = void (*)();
+void setBeforeStopMessage(StopMessageHook hook);
+
 // For harnesses that must survive a fatal stop (the fuzzer): when a hook is
 // set, endProcess calls it after flushing, with the exit status; the hook
 // leaves by throwing. nullptr restores the plain exit.

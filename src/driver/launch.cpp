@@ -90,11 +90,30 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
   launchScript(python, dir + "/summariseRun.py",
                {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
-  launchScript("Rscript", dir + "/plotRun.r", {"--", D}, prog);
+  launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog);
   launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
 }
 
+namespace {
+// The user's choice in `variable`, when set and not empty.
+const char *chosenInterpreter(const char *variable) {
+  const char *chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
+}
+}  // namespace
+
 const char *pythonInterpreter() {
-  static const char *const name = executableOnPath("python3") ? "python3" : "python";
+  static const char *const name = [] {
+    if (const char *chosen = chosenInterpreter("CISPROG_PYTHON")) return chosen;
+    return executableOnPath("python3") ? "python3" : "python";
+  }();
+  return name;
+}
+
+const char *rscriptInterpreter() {
+  static const char *const name = [] {
+    const char *chosen = chosenInterpreter("CISPROG_RSCRIPT");
+    return chosen != nullptr ? chosen : "Rscript";
+  }();
   return name;
 }

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <string>
 
-// The interpreter the Python scripts are launched with: python3 when it is
-// on the search path, else python.
+// The interpreter the Python scripts are launched with: $CISPROG_PYTHON when
+// set, else python3 when it is on the search path, else python.
 const char *pythonInterpreter();
+
+// The R script interpreter: $CISPROG_RSCRIPT when set, else Rscript.
+const char *rscriptInterpreter();
 
 // Runs the four scripts of the program directory `dir` on the run directory
 // D, one after the other, each to its end; `fasta` is the input file name as

@@ -7,6 +7,7 @@
 #include "common/outfile.h"
 #include "driver/interrupt.h"
 #include "driver/launch.h"
+#include "driver/progress.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
 #include "model/consistency.h"
@@ -31,12 +32,17 @@ void performRun(threadStruct &task, int i) {
   const structForAllConstants &allCons = *task.allCons;
   runWorkspace run(static_cast<unsigned int>(allCons.seed) * static_cast<unsigned int>(i));
 
+  run.status = task.status;
+  if (run.status != nullptr) {
+    run.publish(runStatus::kIdle, 0);
+    run.status->run.store(i);
+  }
+
   const std::string D = task.prefix + "/run" + std::to_string(i);
-  std::fprintf(stdout, "run %d, seed %d\n", i, static_cast<int>(run.seeds.word));
-  std::fflush(stdout);
+  printProgress("run %d, seed %d\n", i, static_cast<int>(run.seeds.word));
   // An existing directory is reported and used; a missing one makes the
   // first file below fail.
-  if (!beginRun(i, D)) std::fprintf(stdout, "run %d directory already there\n", i);
+  if (!beginRun(i, D)) printProgress("run %d directory already there\n", i);
 
   modelStruct M = initializeRandomModel(X, allCons, run.seeds);
 
@@ -53,6 +59,7 @@ void performRun(threadStruct &task, int i) {
     cleanedUp = cleanUpModel(learned, allCons);
   }
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
+  run.publish(runStatus::kWriting, 0);
 
   printinfo(X, cleanedUp, info, allCons);
   printv(cleanedUp, pssm, allCons);
@@ -80,4 +87,8 @@ void performRun(threadStruct &task, int i) {
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);
   writeCompletion(D, {i, current, task.identity}, publishRun);
+  if (run.status != nullptr) {
+    run.status->run.store(-1);
+    run.status->finished.fetch_add(1);
+  }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_status.h"
 #include "common/settings.h"
 #include "driver/completion.h"
 #include "sequence/fasta.h"
@@ -37,6 +38,7 @@ struct threadStruct {
   globalBestRecord *globalBest = nullptr;
   analysisIdentity identity;  // recorded in each run's completion marker
   bool scripts = true;        // launch the post-processing scripts
+  runStatus *status = nullptr;  // where the worker shows its run, or null
   double best = 0;     // best posterior of the task's finished runs
   int bestRun = 0;
 };

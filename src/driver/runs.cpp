@@ -11,6 +11,7 @@
 #include "common/fatal.h"
 #include "driver/completion.h"
 #include "driver/interrupt.h"
+#include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
 
@@ -79,6 +80,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
   std::vector<std::pair<int, int>> ranges = partitionRuns(static_cast<int>(todo.size()), threads);
+  liveProgress progress(static_cast<int>(todo.size()), threads, globalBest);
   for (int p = 0; p < threads; p++) {
     threadStruct &task = tasks[p];
     task.prefix = prefix;
@@ -88,27 +90,29 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;
+    task.status = progress.slot(p);
     task.runs.assign(todo.begin() + ranges[p].first, todo.begin() + ranges[p].second);
     task.tStart = task.runs.front();
     task.tEnd = task.runs.back() + 1;
     if (pthread_create(&handles[p], nullptr, forThreading, &task) != 0)
       fatalMessage(stderr, "Thread %d cannot be started.\n", p);
     if (contiguous(task.runs)) {
-      std::fprintf(stdout, "Thread %d: %d to %d\n", p, task.tStart, task.tEnd);
+      printProgress("Thread %d: %d to %d\n", p, task.tStart, task.tEnd);
     } else {
       std::string list;
       for (int i : task.runs) list += " " + std::to_string(i);
-      std::fprintf(stdout, "Thread %d: runs%s\n", p, list.c_str());
+      printProgress("Thread %d: runs%s\n", p, list.c_str());
     }
   }
   for (int p = 0; p < threads; p++) {
     if (pthread_join(handles[p], nullptr) != 0)
       fatalMessage(stderr, "Thread %d cannot be joined.\n", p);
-    std::fprintf(stdout, "In main: thread %d has completed\n", p);
+    printProgress("In main: thread %d has completed\n", p);
     if (p == threads - 1) break;  // the last globalbest line comes with the end
     std::lock_guard<std::mutex> hold(globalBest.lock);
-    std::fprintf(stdout, "globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
+    printProgress("globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
   }
+  progress.stop();
 
   // Every worker has been joined: the record is ours alone now.
   if (plan.rangeGiven) {

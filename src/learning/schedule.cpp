@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/settings.h"
+#include "model/changes.h"
 #include "model/cleanup.h"
 #include "model/init.h"
 #include "report/report.h"
@@ -35,6 +36,9 @@ struct Schedule {
   double current = 0;
   double bestSoFar = 0;
   int initW = 0;
+  // Where eModel and best differ: every move on eModel tells it which
+  // sequences it may have changed, every change to best makes it all.
+  sequenceChanges sinceBest{eModel.numOfSequences};
 
   double posteriorOf(const modelStruct &model) const {
     run.stats.posteriorEvaluations++;
@@ -52,7 +56,7 @@ struct Schedule {
   bool scoreMove() {
     current = score();
     if (current > bestSoFar) {
-      justCopyModel(eModel, best);
+      sinceBest.copy(eModel, best);
       bestSoFar = current;
       return true;
     }
@@ -63,6 +67,7 @@ struct Schedule {
   // step shared by the sampling phase and the extra site sweeps.
   bool siteMove(int k, int i) {
     int changed = samplezAO(X, eModel, k, i, 1.0, allCons, run);
+    sinceBest.touch(i);
     resetEmptyMotifWidth(eModel, k, allCons);
     if (changed != 1) return false;
     if (eModel.totMotifs[i] == 0) clubNonMotifsSeq(X, eModel, i, allCons, run);
@@ -101,8 +106,16 @@ struct Schedule {
 
   // The working model restarts from the best one, whose score becomes the
   // reference even when clean-up lowered it.
+  // A program move of sequence i; true when it changed the membership.
+  bool programMove(int i) {
+    const int changed = sampleI(X, eModel, i, run);
+    sinceBest.touch(i);
+    return changed == 1;
+  }
+
   void restartFromBest() {
-    justCopyModel(best, eModel);
+    sinceBest.touchAll();
+    sinceBest.copy(best, eModel);
     current = score();
     bestSoFar = current;
   }
@@ -120,20 +133,27 @@ void Schedule::samplingPhase() {
   int noimprovement = 0;
   int iter = 0;
   while (iter < allCons.iter && noimprovement <= allCons.improve) {
+    run.publish(runStatus::kSampling, iter);
     if (fp1) std::fprintf(fp1, "%d %lf\n", iter, current);
     if (iter % 10 == 0) {
+      // A width move shifts or refreshes every site of its motif.
       for (int k = 0; k < eModel.numOfMotifs; k++) {
-        if (sampleLeftEnd(X, eModel, k, allCons, run.seeds) == 1 && scoreMove()) noimprovement = 0;
+        const int left = sampleLeftEnd(X, eModel, k, allCons, run.seeds);
+        sinceBest.touchAll();
+        if (left == 1 && scoreMove()) noimprovement = 0;
         resetEmptyMotifWidth(eModel, k, allCons);
-        if (sampleRightEnd(X, eModel, k, allCons, run.seeds) == 1 && scoreMove()) noimprovement = 0;
+        const int right = sampleRightEnd(X, eModel, k, allCons, run.seeds);
+        sinceBest.touchAll();
+        if (right == 1 && scoreMove()) noimprovement = 0;
         resetEmptyMotifWidth(eModel, k, allCons);
       }
       clubNonMotifs(X, eModel, allCons, run);
+      sinceBest.touchAll();
     }
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
         if (siteMove(k, i)) noimprovement = 0;
-      if (sampleI(X, eModel, i, run) == 1 && scoreMove()) noimprovement = 0;
+      if (programMove(i) && scoreMove()) noimprovement = 0;
     }
     iter++;
     if (bestSoFar > tempForPrinting) {
@@ -158,9 +178,11 @@ void Schedule::samplingPhase() {
 void Schedule::extraSiteSweeps() {
   cleanBest();
   restartFromBest();
-  for (int t = 0; t < allCons.improve; t++)
+  for (int t = 0; t < allCons.improve; t++) {
+    run.publish(runStatus::kSiteSweeps, t);
     for (int i = 0; i < eModel.numOfSequences; i++)
       for (int k = 0; k < eModel.numOfMotifs; k++) siteMove(k, i);
+  }
 }
 
 void Schedule::programResampling() {
@@ -168,57 +190,73 @@ void Schedule::programResampling() {
   // Fresh memberships over all slots; they replace the best model only if
   // they come to score higher.
   initializeRandomI(eModel, allCons, run.seeds);
+  sinceBest.touchAll();
   computeVAVP(eModel, allCons);
   current = score();
   if (fp2) std::fflush(fp2);
   for (long long t = 0; t < programSweeps(); t++) {
+    run.publish(runStatus::kPrograms, t);
     if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
     for (int i = 0; i < eModel.numOfSequences; i++)
-      if (sampleI(X, eModel, i, run) == 1) scoreMove();
+      if (programMove(i)) scoreMove();
   }
-  if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
+  if (allCons.entropy == 1) {
+    removeMotifsWithLowEntropy(best, allCons, fp2);
+    sinceBest.touchAll();
+  }
 }
 
 void Schedule::hillClimbing() {
   bestSoFar = posteriorOf(best);
-  justCopyModel(best, eModel);
+  sinceBest.copy(best, eModel);
   // change: whether the last move of the sweep that changed the model was
   // kept; a sweep is repeated only then.
   int change = 1;
   if (progress) std::fprintf(fp2, "hill climbing: \n");
   // Accepts a greedy move that raised the posterior, otherwise undoes it.
   auto greedyStep = [&]() {
-    clubNonMotifsTogether(X, eModel, allCons);
+    if (clubNonMotifsTogether(X, eModel, allCons) == 1) sinceBest.touchAll();
     current = score();
     if (current > bestSoFar) {
       bestSoFar = current;
-      justCopyModel(eModel, best);
+      sinceBest.copy(eModel, best);
       if (progress) std::fprintf(fp2, "%lf ", current);
       change = 1;
       return true;
     }
     change = 0;
-    justCopyModel(best, eModel);
+    sinceBest.copy(best, eModel);
     return false;
+  };
+  // Each move's result, once the changes it may have made are told.
+  auto inSequence = [&](int i, int changed) {
+    sinceBest.touch(i);
+    return changed == 1;
+  };
+  auto inAllSequences = [&](int changed) {
+    sinceBest.touchAll();
+    return changed == 1;
   };
   while (change == 1) {
     run.stats.phases[3].sweeps++;
+    run.publish(runStatus::kClimbing, run.stats.phases[3].sweeps);
     change = 0;
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
-        if (pickBestz(X, eModel, k, i, allCons) == 1) greedyStep();
-      if (pickBestI(X, eModel, i, allCons) == 1) greedyStep();
+        if (inSequence(i, pickBestz(X, eModel, k, i, allCons, run))) greedyStep();
+      if (inSequence(i, pickBestI(X, eModel, i, allCons))) greedyStep();
     }
     for (int k = 0; k < eModel.numOfMotifs; k++) {
       // A rejected left trim leaves this motif's right end for the next sweep.
-      if (trimLeftEnd(X, eModel, k, allCons) == 1 && !greedyStep()) continue;
-      if (trimRightEnd(X, eModel, k, allCons) == 1) greedyStep();
+      if (inAllSequences(trimLeftEnd(X, eModel, k, allCons)) && !greedyStep()) continue;
+      if (inAllSequences(trimRightEnd(X, eModel, k, allCons))) greedyStep();
     }
     if (fp1) std::fprintf(fp1, "0 %lf\n", current);
   }
 }
 
 void Schedule::finalCleanUp() {
+  run.publish(runStatus::kCleaning, 0);
   if (progress)
     std::fprintf(fp2, "Best before cleaning: %lf\n", posteriorOf(best));
   cleanBest();
@@ -227,11 +265,15 @@ void Schedule::finalCleanUp() {
 
 void Schedule::programCountExploration(modelStruct &best1) {
   const int inits = eModel.numOfRegProgs;
+  // From here on eModel is followed against best1, and best is copied whole.
+  sinceBest.touchAll();
+  sequenceChanges sinceBest1(eModel.numOfSequences);
   for (int newi = 1; newi <= inits; newi++) {
     justCopyModel(best, eModel);
     justCopyModel(best, best1);
     double bestSoFar1 = score();
     initializeRandomIspecial(eModel, allCons, run.seeds, newi);
+    sinceBest1.touchAll();
     computeVAVP(eModel, allCons);
     current = score();
     if (progress) {
@@ -245,12 +287,15 @@ void Schedule::programCountExploration(modelStruct &best1) {
     if (newi == 1) continue;
     run.stats.phases[4].sweeps += programSweeps();
     for (long long t = 0; t < programSweeps(); t++) {
+      run.publish(runStatus::kExploring, t);
       if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
-        if (sampleIlimitedProgs(X, eModel, i, newi, run) != 1) continue;
+        const int changed = sampleIlimitedProgs(X, eModel, i, newi, run);
+        sinceBest1.touch(i);
+        if (changed != 1) continue;
         current = score();
         if (current > bestSoFar1) {
-          justCopyModel(eModel, best1);
+          sinceBest1.copy(eModel, best1);
           bestSoFar1 = current;
         }
       }

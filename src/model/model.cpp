@@ -202,20 +202,14 @@ modelStruct makeACopyOfModel(const modelStruct &from) {
   return to;
 }
 
-void copyI(const modelStruct &from, modelStruct &to) {
+void copySummaries(const modelStruct &from, modelStruct &to) {
+  to.totDenom = from.totDenom;
+  to.minW = from.minW;
+  to.maxW = from.maxW;
   std::copy(from.gammaCounts.begin(), from.gammaCounts.end(), to.gammaCounts.begin());
-  std::copy(from.I.begin(), from.I.end(), to.I.begin());
-}
-
-void copyz(const modelStruct &from, modelStruct &to) {
-  to.z.copyFrom(from.z);
-  to.zDenom.copyFrom(from.zDenom);
-  std::copy(from.totMotifs.begin(), from.totMotifs.end(), to.totMotifs.begin());
   to.VAcounts.copyFrom(from.VAcounts);
   to.VPcounts.copyFrom(from.VPcounts);
-}
-
-void copyCounts(const modelStruct &from, modelStruct &to) {
+  // Columns past a motif's width are never read before they are recounted.
   for (int k = 0; k < from.numOfMotifs; k++) {
     const countStruct &src = from.motifs[k];
     countStruct &dst = to.motifs[k];
@@ -226,11 +220,18 @@ void copyCounts(const modelStruct &from, modelStruct &to) {
   }
 }
 
+void copySequenceRecord(const modelStruct &from, modelStruct &to, int seq) {
+  const int m = from.numOfMotifs;
+  std::copy(from.z[seq], from.z[seq] + m, to.z[seq]);
+  std::copy(from.zDenom[seq], from.zDenom[seq] + m, to.zDenom[seq]);
+  to.totMotifs[seq] = from.totMotifs[seq];
+  to.I[seq] = from.I[seq];
+}
+
 void justCopyModel(const modelStruct &from, modelStruct &to) {
-  to.totDenom = from.totDenom;
-  to.minW = from.minW;
-  to.maxW = from.maxW;
-  copyI(from, to);
-  copyz(from, to);
-  copyCounts(from, to);
+  copySummaries(from, to);
+  to.z.copyFrom(from.z);
+  to.zDenom.copyFrom(from.zDenom);
+  std::copy(from.totMotifs.begin(), from.totMotifs.end(), to.totMotifs.begin());
+  std::copy(from.I.begin(), from.I.end(), to.I.begin());
 }

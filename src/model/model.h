@@ -94,10 +94,10 @@ void removeMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
 modelStruct makeACopyOfModel(const modelStruct &from);
 // Overwrites `to` (same dimensions) with `from` without allocating.
 void justCopyModel(const modelStruct &from, modelStruct &to);
-// Copy one part of `from` into `to` (same dimensions) without allocating:
-// the motifs' widths, counts and partZ (copyCounts); the sites, their
-// backgrounds, totMotifs and the presence counts (copyz); the programs and
-// their sizes (copyI). totDenom is justCopyModel's.
-void copyCounts(const modelStruct &from, modelStruct &to);
-void copyz(const modelStruct &from, modelStruct &to);
-void copyI(const modelStruct &from, modelStruct &to);
+// The two halves of that copy. The summaries: whatever does not belong to
+// one sequence (the motifs' widths, counts and partZ, the presence counts,
+// the program sizes, totDenom, the width bounds), a size independent of
+// the number of sequences. A sequence's record: its row of z and zDenom,
+// its totMotifs and its program.
+void copySummaries(const modelStruct &from, modelStruct &to);
+void copySequenceRecord(const modelStruct &from, modelStruct &to, int seq);

@@ -191,6 +191,11 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
   result.score = alignmentScore(counts, background);
   const int w = static_cast<int>(counts.size());
   if (sites < 2 || w == 0 || search.shuffles < 2) return result;
+  // The motif is judged by the optimum the search reaches from it, as the
+  // shuffles are: sites that a learning left shifted or astray count as the
+  // search realigns them.
+  result.score = std::max(result.score, bestAlignmentFrom(seqs, bothStrands, counts, sites,
+                                                          search.iterations, background));
 
   std::vector<double> optima;
   for (int r = 0; r < search.shuffles; r++) {
@@ -198,6 +203,21 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
     for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, seeds);
     double best = bestAlignmentFrom(shuffled, bothStrands, counts, sites, search.iterations,
                                     background);
+    // The shuffle's best matches of the motif as starts: where its chance
+    // look-alikes lie, the deepest optima near the motif are.
+    std::vector<Window> near = bestWindows(shuffled, bothStrands, logOdds(counts, background));
+    std::stable_sort(near.begin(), near.end(),
+                     [](const Window &a, const Window &b) { return a.score > b.score; });
+    for (int t = 0; t < search.starts && t < static_cast<int>(near.size()); t++) {
+      std::vector<unsigned char> window(shuffled[near[t].seq].begin() + near[t].pos,
+                                        shuffled[near[t].seq].begin() + near[t].pos + w);
+      if (near[t].reverse) {
+        std::reverse(window.begin(), window.end());
+        for (unsigned char &c : window) c = static_cast<unsigned char>(3 - c);
+      }
+      best = std::max(best, bestAlignmentFrom(shuffled, bothStrands, windowStart(window, 0, w, sites),
+                                              sites, search.iterations, background));
+    }
     for (int t = 0; t < search.starts; t++) {
       // A random window of known bases as the start.
       const int i = randomInt(seeds, static_cast<int>(shuffled.size()));

@@ -7,9 +7,12 @@
 // made with the same kind of optimum (the strongest alignment of that width
 // and number of sites, one site per sequence) found in data that keeps each
 // sequence's dinucleotide composition and lengths but holds no motif. The
-// search on the shuffles starts from the motif itself and from random
-// windows and climbs as far as it can; the motif's own search had no such
+// search on the shuffles starts from the motif itself, from the shuffle's
+// best matches to it and from random windows, and climbs as far as it can;
+// the motif's own search had no such
 // aim, so the shuffles' optima stand, if anything, above a chance motif.
+// The motif itself is scored by the optimum the same search reaches from it
+// in the real sequences.
 #pragma once
 
 #include <vector>
@@ -34,12 +37,16 @@ double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &b
 // The effort of the search in the shuffles.
 struct NullSearch {
   int shuffles = 8;     // shuffled copies of the input, one optimum each
-  int starts = 4;       // random starting windows besides the motif itself
+  int starts = 4;       // starts besides the motif itself: this many of the
+                        // shuffle's best matches to it, and as many random
+                        // windows
   int iterations = 12;  // realignments from each start at most
 };
 
+// A motif's score against the shuffles' optima.
 struct MotifSignificance {
-  double score = 0;       // the motif's own alignment score
+  double score = 0;       // the score of the motif's alignment, or of the
+                          // search's optimum from it when that is higher
   double nullMean = 0;    // mean and standard deviation of the shuffles' optima
   double nullSd = 0;
   double log10p = 0;      // log10 of the chance that a shuffle's optimum reaches it

@@ -213,9 +213,9 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
                  "eModel -> VAcounts[eModel -> I[seq]][mot] is %lf",
                  weights[n], eModel.VAcounts[j][mot]);
   }
-  // The running sums end at 1 within rounding, far inside the draw's grid,
-  // so the search lands in 0 .. n; the clamp only guards that.
-  const int slot = std::min(drawProportional(weights, n + 1, sum, run.seeds), n);
+  // The running sums end at the total within rounding, far inside the
+  // draw's grid, so the draw lands in 0 .. n; the clamp only guards that.
+  const int slot = std::min(drawInBlocks(weights, n + 1, sum, run.seeds), n);
 
   int placed = -1;
   if (slot < n) {
@@ -247,6 +247,72 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
 
 namespace {
 
+// Window starts of motif mot (width w) in sequence seq that fit in it and
+// that no other site blocks: a window blocked by a site meets it or, with
+// both strands, its mirror. The blocked starts of each other site form one interval, so the
+// unblocked ones are walked run by run, looking at the other sites only at
+// the ends of runs instead of at every position.
+class unblockedRuns {
+ public:
+  unblockedRuns(const FASTA &X, const modelStruct &eModel, int mot, int seq)
+      : X_(X), eModel_(eModel), mot_(mot), seq_(seq), w_(eModel.motifs[mot].w),
+        limit_(X.length[seq] - eModel.motifs[mot].w + 1) {}
+
+  // The next run [start, end) of unblocked starts at or after `from`;
+  // false when none is left.
+  bool next(int from, int &start, int &end) const {
+    int i = from;
+    for (bool moved = true; moved && i < limit_;) {
+      moved = false;
+      forEachBlock([&](int lo, int hi) {
+        if (lo <= i && i <= hi) {
+          i = hi + 1;
+          moved = true;
+        }
+      });
+    }
+    if (i >= limit_) return false;
+    int stop = limit_;
+    forEachBlock([&](int lo, int) {
+      if (lo > i) stop = std::min(stop, lo);
+    });
+    start = i;
+    end = stop;
+    return true;
+  }
+
+ private:
+  // Calls f(lo, hi) with the closed interval of starts each other site
+  // blocks, as pieceContainsNorOverlaps tests them.
+  template <typename F>
+  void forEachBlock(F f) const {
+    const int *zRow = eModel_.z[seq_];
+    for (int k = 0; k < eModel_.numOfMotifs; k++) {
+      if (k == mot_ || zRow[k] == -1) continue;
+      const int wk = eModel_.motifs[k].w;
+      f(zRow[k] - w_ + 1, zRow[k] + wk - 1);
+      if (X_.revFlag == 1) {
+        const int mirror = reverseLocation(X_, seq_, zRow[k]);
+        f(mirror - wk - w_ + 1, mirror - 1);
+      }
+    }
+  }
+
+  const FASTA &X_;
+  const modelStruct &eModel_;
+  int mot_, seq_, w_, limit_;
+};
+
+// P_motif of the window at `codes` as the site moves define it: the
+// running product multiplied by each column's count and then divided by the
+// total, column by column.
+double motifProduct(const countStruct &motif, const unsigned char *codes) {
+  const double T = motif.total;
+  double product = 1.0;
+  for (int j = 0; j < motif.w; j++) product = (motif.counts[codes[j]][j] * product) / T;
+  return product;
+}
+
 // The best free position of motif mot in sequence seq (the site's own
 // counts included), or -1 when no position beats the no-site weight. Ties
 // keep the earlier candidate: no site first, then lower positions.
@@ -255,8 +321,18 @@ namespace {
 // VA / (VP / L'), unless a frequency product left the normal range where it
 // might have mattered or a ratio overflowed: then the comparison is made
 // again in logarithms.
-int bestFreePosition(const FASTA &X, modelStruct &eModel, int mot, int seq) {
-  const int c = eModel.z[seq][mot];
+//
+// Why a filter first. P_motif divides by the total at every column, a
+// chain of dependent divisions, and the window table multiplies in one
+// chain: together they make a long sequence slow. The same products from
+// precomputed frequencies in independent chains (multiplications only)
+// differ from them by a few rounding errors per column, well under kSlack
+// of their values as long as nothing comes near underflow; a window whose
+// filter value falls short of the best by more than that cannot win, and
+// only the others are weighed exactly. The winner, ties included, is the
+// one the exact weights give.
+int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq,
+                     runWorkspace &run) {
   const int j = eModel.I[seq];
   const int n = X.length[seq];
   const countStruct &motif = eModel.motifs[mot];
@@ -264,30 +340,74 @@ int bestFreePosition(const FASTA &X, modelStruct &eModel, int mot, int seq) {
   const double VA = eModel.VAcounts[j][mot];
   const double VP = eModel.VPcounts[j][mot];
   const double noSite = VA / (VP / lPrime(X, seq));
+  const unsigned char *codes = X.seq[seq].data();
+  const int *noN = X.noN[seq].data();
+  const unblockedRuns runs(X, eModel, mot, seq);
+
+  run.fitSites(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
+  double *freq = run.frequencies.data();
+  fillFrequencies(motif, freq, false);
+  // Frequencies above 1 (a negative count) would let a partial product
+  // underflow below a normal whole: no filter then.
+  bool filter = motif.total > 0;
+  for (int t = 0; t < 4 * w && filter; t++) filter = freq[t] <= 1;
+  const double kSlack = (8.0 * w + 16) * 0x1p-53;
+  constexpr double kSafeProduct = 0x1p-900;
 
   double best = noSite;
   int chosen = -1;
   bool plainHolds = true;
   double largestMissing = 0;
-  for (int i = 0; i < n; i++) {
-    eModel.z[seq][mot] = i;
-    const double p = scorePieceByMotif(X, eModel, mot, seq);
-    // A free window scores 0 only through a zero count or underflow; only
-    // the second needs a look.
-    if (p == 0 && pieceContainsNorOverlaps(X, eModel, seq, mot) != 0) continue;
+  int start = 0, end = 0;
+  // The window at i weighed as the moves define it; false when the plain
+  // comparison stops holding (the logarithmic one then decides).
+  auto weighExactly = [&](int i) {
     const double b = tableOfBackground(X, seq, i, w);
-    if (b == 0) continue;
-    if (b < kTinyBack) plainHolds = false;
+    if (b == 0) return true;
+    if (b < kTinyBack) return false;
+    const double p = motifProduct(motif, codes + i);
     if (p < kTinyProduct) largestMissing = std::max(largestMissing, kTinyProduct / b);
-    if (p == 0) continue;
+    if (p == 0) return true;
     const double v = p / b;
-    if (!std::isfinite(v)) plainHolds = false;
+    if (!std::isfinite(v)) return false;
     if (v > best) {
       best = v;
       chosen = i;
     }
+    return true;
+  };
+  const double *back = X.back[seq].data();
+  for (int from = 0; plainHolds && runs.next(from, start, end); from = end) {
+    for (int i = start; i < end; i++) {
+      if (noN[i] < w) continue;  // an N code in the window
+      if (filter) {
+        // Both products in two chains each, for speed: only their
+        // rounding differs from the exact ones.
+        double q0 = 1, q1 = 1, b0 = 1, b1 = 1;
+        int t = 0;
+        for (; t + 1 < w; t += 2) {
+          q0 *= freq[4 * t + codes[i + t]];
+          q1 *= freq[4 * t + 4 + codes[i + t + 1]];
+          b0 *= back[i + t];
+          b1 *= back[i + t + 1];
+        }
+        if (t < w) {
+          q0 *= freq[4 * t + codes[i + t]];
+          b0 *= back[i + t];
+        }
+        const double q = q0 * q1, bApprox = b0 * b1;
+        // Far above the thresholds, where the exact weight is finite and
+        // no bound is touched, a window short of the best by more than the
+        // rounding cannot win.
+        if (q >= kSafeProduct && bApprox >= kSafeProduct && q / bApprox < best * (1 - kSlack))
+          continue;
+      }
+      if (!weighExactly(i)) {
+        plainHolds = false;
+        break;
+      }
+    }
   }
-  eModel.z[seq][mot] = c;
   // A window whose product underflowed stays below kTinyProduct / b, so it
   // matters only when that bound reaches the winner.
   if (plainHolds && !(largestMissing >= best)) return chosen;
@@ -295,35 +415,33 @@ int bestFreePosition(const FASTA &X, modelStruct &eModel, int mot, int seq) {
   // unbounded (or 0 / 0), and no window can beat it.
   if (!(noSite < std::numeric_limits<double>::infinity())) return -1;
 
-  const double logT = std::log(motif.total);
+  double *logFreq = freq;
+  fillFrequencies(motif, logFreq, true);
   double bestLog = (VA > 0 && VP > 0) ? std::log(VA) - std::log(VP / lPrime(X, seq)) : kMinusInf;
   chosen = -1;
-  for (int i = 0; i < n; i++) {
-    eModel.z[seq][mot] = i;
-    if (pieceContainsNorOverlaps(X, eModel, seq, mot) != 0) continue;
-    const double lb = logBackground(X.back[seq].data() + i, w);
-    if (lb == kMinusInf) continue;
-    double lv = -lb;
-    for (int t = 0; t < w; t++) {
-      const double count = motif.counts[X.seq[seq][i + t]][t];
-      lv += count > 0 ? std::log(count) - logT : kMinusInf;
-    }
-    if (lv > bestLog) {
-      bestLog = lv;
-      chosen = i;
+  for (int from = 0; runs.next(from, start, end); from = end) {
+    for (int i = start; i < end; i++) {
+      if (noN[i] < w) continue;
+      const double lb = logBackground(back + i, w);
+      if (lb == kMinusInf) continue;
+      double lv = -lb;
+      for (int t = 0; t < w; t++) lv += logFreq[4 * t + codes[i + t]];
+      if (lv > bestLog) {
+        bestLog = lv;
+        chosen = i;
+      }
     }
   }
-  eModel.z[seq][mot] = c;
   return chosen;
 }
 
 }  // namespace
 
 int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
-              const structForAllConstants &allCons) {
+              const structForAllConstants &allCons, runWorkspace &run) {
   const int c = eModel.z[seq][mot];
   const int j = eModel.I[seq];
-  const int chosen = bestFreePosition(X, eModel, mot, seq);
+  const int chosen = bestFreePosition(X, eModel, mot, seq, run);
   if (chosen == c) return 0;
 
   if (c != -1) {

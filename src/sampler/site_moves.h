@@ -13,9 +13,10 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
               const structForAllConstants &allCons, runWorkspace &run);
 
 // Moves motif mot's site in sequence seq to the best free position, or
-// removes it; returns 1 when z[seq][mot] changed.
+// removes it; returns 1 when z[seq][mot] changed. Uses the run's frequency
+// scratch.
 int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
-              const structForAllConstants &allCons);
+              const structForAllConstants &allCons, runWorkspace &run);
 
 // The weights samplezAO draws from, for motif mot in sequence seq with the
 // sequence's own site already out of the counts: weights[0 .. n-1] for the

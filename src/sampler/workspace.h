@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/random.h"
+#include "common/run_status.h"
 #include "model/model.h"
 #include "sampler/exact_score.h"
 #include "sampler/posterior.h"
@@ -56,6 +57,12 @@ struct runWorkspace {
   const unsigned char *pairCodesOf = nullptr;
   int pairCodesLength = 0;
   LearnStats stats;
+  runStatus *status = nullptr;  // where the run shows its phase, or null
+
+  // Shows the phase and sweep the run is in (for the live progress line).
+  void publish(int phase, long long sweep) {
+    if (status != nullptr) status->publish(phase, sweep);
+  }
 
   runWorkspace() = default;
   explicit runWorkspace(unsigned int seed) : seeds(seed) {}

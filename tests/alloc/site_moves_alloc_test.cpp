@@ -29,7 +29,7 @@ TEST(SiteMovesAllocation, SweepsAllocateNothing) {
       for (int i = 0; i < model.numOfSequences; i++) {
         for (int k = 0; k < model.numOfMotifs; k++) {
           samplezAO(X, model, k, i, 1.0, allCons, run);
-          pickBestz(X, model, k, i, allCons);
+          pickBestz(X, model, k, i, allCons, run);
         }
         sampleI(X, model, i, run);
         pickBestI(X, model, i, allCons);

@@ -70,6 +70,12 @@ parts_merge() {
   [ "$(cd "$work/p2" && echo *)" = "run4 run5 run6 settings.txt" ] ||
     fail "part 4-6 holds: $(ls "$work/p2")"
   grep -q 'Output is in' "$work/p2.out" && fail "a part announced a bestSolution"
+  # A part cut short (as by a job's time limit) is resumed as a part.
+  rm "$work/p2/run5/complete.txt"
+  : >"$work/p2/run5/info.txt"
+  make_part p2 4-6 --resume
+  grep -q '^run 5 was not finished' "$work/p2.out" || fail "resumed part: run 5 not made again"
+  grep -q '^run [46], seed' "$work/p2.out" && fail "resumed part: a complete run made again"
   (cd "$work" && run --merge -o merged p3 p1 p2 >merge.out) || fail "merge: exit status $?"
   same_analysis "$work/whole" "$work/merged" "parts 0-3, 4-6, 7-9 merged"
   # The same closing lines: the best run and where the output is.
@@ -179,7 +185,8 @@ resume() {
         [ -f "$d/complete.txt" ] || fail "SIG$signal: unfinished $d left"
         complete="$complete, ${d##*/run}"
       done
-      grep -q "; complete: runs ${complete#, }; the unfinished runs .* were removed\.\$" \
+      # (Between two runs of each thread nothing is under way to remove.)
+      grep -Eq "^Stopped by SIG$signal; complete: runs ${complete#, }(\\.|; the unfinished runs [0-9, ]+ were removed\\.)\$" \
         "$work/$signal.err" || fail "SIG$signal: message: $(cat "$work/$signal.err")"
       grep -qxF -- "To finish the analysis: $cisprog -f ../recovery.fa -o out $slow --resume" \
         "$work/$signal.err" || fail "SIG$signal: no way to resume in: $(cat "$work/$signal.err")"

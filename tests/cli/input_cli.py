@@ -13,20 +13,11 @@ import subprocess
 import sys
 import tempfile
 
+from output_tree import tree
+
 EXE = os.path.abspath(sys.argv[1])
 INPUT = os.path.abspath(sys.argv[2])
 OPTIONS = "-t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7".split()
-
-
-def tree(root):
-    """Every file under root by relative path, with its bytes."""
-    files = {}
-    for dirpath, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(dirpath, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, root)] = f.read()
-    return files
 
 
 def run(work, name, data, stdin=None, input_name="input.fa"):

@@ -106,6 +106,30 @@ check_best() {
     fail "$1: bestSolution is not a run with the highest posterior $top"
 }
 
+# Equal posteriors: with -a 2^30, run i and run i + 4 start from the same
+# seed word and end alike. Whatever the thread count and the order in which
+# runs finish, the lower run number becomes bestSolution and is the one the
+# last globalbest line names.
+tied_best() {
+  local input=$fixtures/golden_both/input.fa
+  local opts="-t 8 -i 5 -c 2 -r 3 -m 3 -S 5 -C 4 -v 0 -a 1073741824"
+  mkdir -p "$work/empty"
+  local n best
+  for n in 1 8; do
+    PATH=$work/empty "$cisprog" -f "$input" -o "$work/n$n" $opts -n $n >"$work/stdout$n.txt" \
+      2>/dev/null || fail "-n $n: exit status $?"
+    best=$(sed -n 's/^Full posterior for run \([0-9]*\) is .*/\1/p' "$work/n$n/bestSolution/pssm.txt")
+    [ -n "$best" ] && [ "$best" -lt 4 ] || fail "-n $n: bestSolution is run $best, not its lower twin"
+    [ -d "$work/n$n/run$((best + 4))" ] || fail "-n $n: twin run $((best + 4)) missing"
+    cmp -s "$work/n$n/bestSolution/info.txt" "$work/n$n/run$((best + 4))/info.txt" ||
+      fail "-n $n: runs $best and $((best + 4)) differ"
+    [ "$(grep '^globalbest' "$work/stdout$n.txt" | tail -1 | sed 's/.* at run //')" = "$best" ] ||
+      fail "-n $n: the last globalbest line does not name run $best"
+    echo "$best" >"$work/best$n"
+  done
+  cmp -s "$work/best1" "$work/best8" || fail "the best run depends on the thread count"
+}
+
 # The same runs on one thread and on three give identical run directories.
 reproducible() {
   local input=$fixtures/golden_both/input.fa
@@ -179,13 +203,13 @@ make_stubs() {
 }
 
 expected_launches() {
-  local py=$1 prog=$2 out=$3 input=$4 run D
+  local py=$1 prog=$2 out=$3 input=$4 r=${6:-Rscript} run D
   for run in $(seq 0 $(($5 - 1))); do
     D=$out/run$run
     printf 'interpreter %s\nscript drawSiteLogos.py\narg --\narg %s\narg %s\n' "$py" "$D" "$D"
     printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
       "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
-    printf 'interpreter Rscript\nscript plotRun.r\narg --\narg %s\n' "$D"
+    printf 'interpreter %s\nscript plotRun.r\narg --\narg %s\n' "$r" "$D"
     printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
       "$py" "$D" "$input" "$prog"
   done
@@ -208,6 +232,17 @@ launches() {
   local D=$work/out3//run1
   grep -qxF "python3 $prog/summariseRun.py -- $input $D/info.txt $D/pssm.txt $D" \
     "$work"/out3/*/progress.txt || fail "no launch line for summariseRun.py in the progress file"
+
+  # The interpreters named in CISPROG_PYTHON (a path) and CISPROG_RSCRIPT (a
+  # name on the search path) are the ones launched and named.
+  make_stubs "$prog" "$work/binc" mypython myrscript
+  LAUNCH_LOG=$work/logc PATH=$work/binc:$work/bin3 CISPROG_PYTHON=$work/binc/mypython \
+    CISPROG_RSCRIPT=myrscript "$prog/cisprog" -f "$input" -o "$work/outc" -t 1 $opts >/dev/null ||
+    fail "exit status $? with chosen interpreters"
+  expected_launches mypython "$prog" "$work/outc/" "$input" 1 myrscript >"$work/wantc"
+  diff "$work/wantc" "$work/logc" || fail "launches with chosen interpreters differ"
+  grep -q "^$work/binc/mypython $prog/drawSiteLogos.py " "$work/outc/bestSolution/progress.txt" ||
+    fail "launch line does not name the chosen interpreter"
 
   # Without python3 on the search path, python is used. Called through a
   # link elsewhere, the program still runs the scripts beside itself.
@@ -360,7 +395,7 @@ case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
   golden_scalar) golden_scalar ;;
   regenerate) regenerate ;;
-  reproducible | launches | worker_failure | best_solution_stops | write_error | lost_output | \
+  reproducible | tied_best | launches | worker_failure | best_solution_stops | write_error | lost_output | \
     recovery)
     $case_name ;;
   *) fail "unknown case $case_name" ;;

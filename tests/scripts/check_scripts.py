@@ -212,6 +212,62 @@ class Exports(RunCase):
         self.assertEqual(doc["program_directory"], "/opt/cisprog/bin")
 
 
+class ExportsOfCores(RunCase):
+    """With a motif table beside the run, the exports carry each motif's core:
+    motif 1 (width 8) cut to its columns 2 to 6, motif 3 whole."""
+
+    TABLE = ("motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\t"
+             "information_bits\tsignificance\tsignificant\tsimilar_to\tbest_match\t"
+             "match_score\tmatch_offset\tmatch_strand\n")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.counts = pssm_counts(os.path.join(cls.d, "pssm.txt"))
+        w3 = len(cls.counts[3][1][0])
+        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
+            fh.write(cls.TABLE)
+            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t3\tMA1 x\t0.950\t0\t+\n")
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t1\t\t\t\t\n"
+                     % (w3, "N" * w3, w3, "N" * w3))
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_matrices_are_the_cores_with_their_significance(self):
+        from Bio import motifs
+        with open(self.path("motifs.jaspar")) as fh:
+            found = {m.matrix_id: m for m in motifs.parse(fh, "jaspar")}
+        _, rows = self.counts[1]
+        for letter, row in zip("ACGT", rows):
+            self.assertEqual([int(v) for v in found["motif_1"].counts[letter]], row[1:6])
+        self.assertEqual(found["motif_3"].length, len(self.counts[3][1][0]))
+        meme = open(self.path("motifs.meme")).read()
+        self.assertIn("MOTIF motif_1 ACGTA\nletter-probability matrix: alength= 4 w= 5 nsites= 7 E= 3.1e-05",
+                      meme)
+        self.assertIn("E= 0.4", meme)
+        doc = json.load(open(self.path("run.json")))
+        first = next(m for m in doc["motifs"] if m["motif"] == 1)
+        self.assertEqual((first["core_start"], first["core_end"], first["significant"],
+                          first["similar_to"], first["best_match"]), (2, 6, True, [3], "MA1 x"))
+
+    def test_bed_sites_are_cut_to_the_core_on_either_strand(self):
+        full = {}
+        for seq, header, _, sites in info_sites(self.path("info.txt"), [1, 3]):
+            if sites[1]:
+                full[header.split()[0] if header.split() else "seq%d" % seq] = sites[1]
+        seen = set()
+        for line in open(self.path("sites.bed")):
+            chrom, start, end, name, _, strand = line.rstrip("\n").split("\t")
+            if name != "motif_1":
+                continue
+            s0, strand0 = full[chrom]
+            # Columns 2..6 of 8: on the reverse strand they lie from the third
+            # forward base, on the forward strand from the second.
+            shift = 1 if strand0 == "+" else 2
+            self.assertEqual((int(start), int(end), strand), (s0 + shift, s0 + shift + 5, strand0))
+            seen.add(strand)
+        self.assertEqual(seen, {"+", "-"})
+
+
 class Logos(RunCase):
     def test_one_png_and_svg_per_motif_and_orientation(self):
         self.ok("drawSiteLogos.py", self.rundir, self.rundir)
@@ -244,25 +300,34 @@ class Logos(RunCase):
 
 RENDER_CHECK = """<script>
 window.addEventListener('load', () => {
+  const shown = e => e.getBoundingClientRect().width > 0 && e.getBoundingClientRect().height > 0;
   const sections = [...document.querySelectorAll('section.motif')].map(s => ({
     id: s.id,
     height: s.getBoundingClientRect().height,
+    badge: (s.querySelector('.badge') || {}).textContent || null,
+    grouped: !!s.closest('.group'),
     images: [...s.querySelectorAll('img')].map(i => ({
-      loaded: i.complete && i.naturalWidth > 0,
-      shown: i.getBoundingClientRect().width > 0 && i.getBoundingClientRect().height > 0}))
+      loaded: i.complete && i.naturalWidth > 0, shown: shown(i)}))
   }));
   const pre = document.createElement('pre');
   pre.id = 'render-check';
+  const root = document.documentElement;
   pre.textContent = JSON.stringify({sections,
+    title: document.title,
     heatRows: document.querySelectorAll('#presence tr').length,
-    programs: document.querySelectorAll('details.program').length});
+    programs: document.querySelectorAll('details.program').length,
+    programList: [...document.querySelectorAll('#program-list li')].map(l => l.textContent),
+    downloads: [...document.querySelectorAll('#downloads a')].map(a => a.getAttribute('href')),
+    legend: [...document.querySelectorAll('#legend dt')].map(d => d.textContent),
+    provenance: [...document.querySelectorAll('#provenance td:first-child')].map(d => d.textContent),
+    sideways: root.scrollWidth > root.clientWidth});
   document.body.appendChild(pre);
 });
 </script>
 """
 
 
-def render(page):
+def render(page, width=1200):
     """Loads the page in headless Chromium and returns what RENDER_CHECK saw."""
     checked = page + ".check.html"
     with open(page) as fh:
@@ -272,7 +337,7 @@ def render(page):
     profile = tempfile.mkdtemp(prefix="cisprog-chromium-")
     cmd = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-           "--user-data-dir=" + profile, "--virtual-time-budget=10000", "--window-size=1200,900",
+           "--user-data-dir=" + profile, "--virtual-time-budget=10000", "--window-size=%d,900" % width,
            "--dump-dom", "file://" + os.path.abspath(checked)]
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         cmd.insert(1, "--no-sandbox")
@@ -299,16 +364,29 @@ class Summary(RunCase):
         self.assertEqual([s["id"] for s in seen["sections"]], ["motif-1", "motif-3"])
         for s in seen["sections"]:
             self.assertGreater(s["height"], 100, s["id"])
-            self.assertEqual(len(s["images"]), 2, s["id"])
-            self.assertTrue(all(i["loaded"] and i["shown"] for i in s["images"]), s)
+            # The motif's logo, then both strands' full logos behind "the full motif".
+            self.assertEqual(len(s["images"]), 3, s["id"])
+            self.assertTrue(all(i["loaded"] for i in s["images"]), s)
+            self.assertTrue(s["images"][0]["shown"], s)
+            self.assertIsNone(s["badge"])   # no motifs.tsv: no significance
         self.assertEqual(seen["heatRows"], 3)   # the head row and two programs
         self.assertEqual(seen["programs"], 2)
+        self.assertEqual(seen["title"], "cisprog run2: summary")
+        self.assertEqual(seen["legend"], ["program", "full log posterior", "consensus letters",
+                                          "significance"])
+        self.assertEqual(seen["provenance"], ["command", "cisprog version", "started", "wall time"])
+        for name in ("motifs.meme", "motifs.jaspar", "motifs.transfac", "sites.bed", "run.json",
+                     "motifs.tsv", "plots/presence_heatmap.png", "plots/site_positions_03.png"):
+            self.assertIn(name, seen["downloads"])
 
     def test_page_is_self_contained(self):
         text = open(self.path("summary.html")).read()
-        refs = re.findall(r'(?:src|href)="([^"]*)"', text)
-        self.assertTrue(refs)
-        self.assertTrue(all(r.startswith("data:image/png;base64,") for r in refs), refs[:3])
+        images = re.findall(r'src="([^"]*)"', text)
+        self.assertTrue(images)
+        self.assertTrue(all(r.startswith("data:image/png;base64,") for r in images), images[:3])
+        # Links go to the run directory's own files or within the page.
+        links = re.findall(r'href="([^"]*)"', text)
+        self.assertTrue(all("://" not in r and not r.startswith("/") for r in links), links)
         self.assertIn("TGACTCAT", text)
         self.assertIn("gATaAg", text)
         self.assertIn("Kr\u00fcppel &lt;enhancer&gt;", text)
@@ -335,9 +413,72 @@ class Summary(RunCase):
         try:
             self.ok("summariseRun.py", self.fasta, self.rundir + "/info.txt", self.rundir + "/pssm.txt", self.rundir)
             text = open(self.path("summary.html")).read()
-            self.assertEqual(text.count('<img class="logo"'), 4)
+            self.assertEqual(text.count('<img class="logo"'), 6)
         finally:
             self.ok("drawSiteLogos.py", self.rundir, self.rundir)
+
+
+class SummaryOfSignificance(RunCase):
+    """With a motif table: motifs by significance, marked, near-copies
+    together, cores and the absence of a known-motif collection said."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        w3 = len(pssm_counts(os.path.join(cls.d, "pssm.txt"))[3][1][0])
+        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
+            fh.write(ExportsOfCores.TABLE)
+            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t3\t\t\t\t\n")
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\tyes\t1\t\t\t\t\n"
+                     % (w3, "N" * w3, w3, "N" * w3))
+        open(os.path.join(cls.d, "known_motifs.txt"), "w").close()
+        cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
+        cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
+
+    def test_motifs_by_significance_marked_and_grouped(self):
+        seen = render(self.path("summary.html"))
+        self.assertEqual([(s["id"], s["badge"], s["grouped"]) for s in seen["sections"]],
+                         [("motif-3", "significant", True), ("motif-1", "not significant", True)])
+        self.assertTrue(all(i["loaded"] for s in seen["sections"] for i in s["images"]))
+        text = open(self.path("summary.html")).read()
+        self.assertIn("no known-motif collection is installed", text)
+        self.assertIn("<code>ACGTA</code>, columns 2 to 6 of 8", text)
+        # The site table shows motif 1's sites cut to the core, flanks in grey.
+        self.assertIn('<span class="flank">', text)
+
+    def test_programs_name_their_motifs_or_none(self):
+        seen = render(self.path("summary.html"))
+        self.assertEqual(len(seen["programList"]), 2)
+        self.assertTrue(all("defined by motif" in t or "carries no motif" in t
+                            for t in seen["programList"]), seen["programList"])
+
+
+class SummaryOfWideMotif(unittest.TestCase):
+    """A whole analysis with a motif of 100 columns: its page fits 1300 pixels
+    without sideways scrolling, and its title names the directory it was
+    moved to."""
+
+    def test_wide_motif_fits_the_page(self):
+        tmp = tempfile.mkdtemp(prefix="cisprog-wide-")
+        try:
+            prefix = os.path.join(tmp, "in")
+            subprocess.run([sys.executable, os.path.join(FIXTURES, "..", "..", "examples", "make_example.py"),
+                            "--out", prefix, "--seed", "5", "--motifs", "1", "--programs", "1",
+                            "--per-program", "12", "--length", "160", "--presence", "1.0"], check=True)
+            out = os.path.join(tmp, "out")
+            r = subprocess.run([os.path.join(SCRIPTS, "cisprog"), "-f", prefix + ".fa", "-o", out,
+                                "-t", "1", "-n", "1", "-i", "5", "-c", "2", "-s", "100", "-w", "100",
+                                "-W", "100", "-S", "3", "-C", "3", "-r", "2", "-m", "2"],
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(os.path.join(out, "bestSolution", "pssm.txt")) as fh:
+                self.assertIn("Motif widths: 100 ", fh.read())
+            seen = render(os.path.join(out, "bestSolution", "summary.html"), width=1300)
+            self.assertFalse(seen["sideways"])
+            self.assertEqual(seen["title"], "cisprog bestSolution: summary")
+            self.assertEqual(len(seen["sections"]), 1)
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
 
 
 class Plots(RunCase):
@@ -511,7 +652,7 @@ class InputForms(RunCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
-GROUPS = {"exports": Exports, "logos": Logos, "summary": Summary, "plots": Plots, "failures": Failures,
+GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 
 
@@ -528,7 +669,8 @@ def main():
             sys.exit("FAILED: " + msg)
         print("SKIPPED: " + msg)
         sys.exit(77)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(GROUPS[group])
+    cases = GROUPS[group] if isinstance(GROUPS[group], tuple) else (GROUPS[group],)
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c) for c in cases)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 

@@ -110,7 +110,7 @@ TEST(SiteMoves, EveryMoveKeepsTheModelConsistent) {
         const int mot = pick() % s.model.numOfMotifs;
         justCopyModel(s.model, before);
         const bool greedy = step % 4 == 3;
-        int changed = greedy ? pickBestz(s.X, s.model, mot, seq, s.allCons)
+        int changed = greedy ? pickBestz(s.X, s.model, mot, seq, s.allCons, run)
                              : samplezAO(s.X, s.model, mot, seq, 1.0, s.allCons, run);
         ASSERT_EQ(checkConsistency(s.X, s.model, s.allCons), 1)
             << (greedy ? "pickBestz" : "samplezAO") << " step " << step;
@@ -209,7 +209,7 @@ TEST(SiteMoves, PlainAndLogWeightsAgree) {
 
 // The plain weights window by window as they are defined: each window's
 // even and odd columns in two chains, in column order, frequencies over
-// background; then the no-site weight, summed in slot order.
+// background; then the no-site weight, and their sum.
 std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &motif, int seq,
                                           double noSite, double &sum) {
   const int n = X.length[seq], w = motif.w;
@@ -259,7 +259,8 @@ TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
       const std::vector<double> expected = windowByWindowWeights(s.X, motif, seq, 12.0, expectedSum);
       for (int i = 0; i <= n; i++)
         ASSERT_EQ(weights[i], expected[i]) << "seq " << seq << " width " << w << " slot " << i;
-      ASSERT_EQ(sum, expectedSum) << "seq " << seq << " width " << w;
+      // The sum is associated in lanes: equal to rounding.
+      ASSERT_NEAR(sum, expectedSum, 1e-12 * expectedSum) << "seq " << seq << " width " << w;
     };
     for (int w = 1; w <= c.maxw; w++)
       for (int seq = 0; seq < m.numOfSequences; seq++) check(seq, w);
@@ -326,7 +327,7 @@ TEST(SiteMoves, WideMotifWithManySitesDrawsCorrectly) {
       EXPECT_TRUE(std::isfinite(model.totDenom));
       EXPECT_TRUE(std::isfinite(model.partZ[0]));
       EXPECT_EQ(checkConsistency(X, model, allCons), 1);
-      EXPECT_EQ(pickBestz(X, model, 0, 1, allCons), 0);
+      EXPECT_EQ(pickBestz(X, model, 0, 1, allCons, run), 0);
       EXPECT_EQ(model.z[1][0], 17);
 
       // Without a prior of absence the unrelated sequence must take a site,
@@ -463,7 +464,7 @@ TEST(SiteMoves, SequenceOfOnlyNKeepsNoSite) {
   modelStruct model = modelFromStarts(X, allCons, {{-1}, {1}}, {0, 0});
   runWorkspace run(2);
   EXPECT_EQ(samplezAO(X, model, 0, 0, 1.0, allCons, run), 0);
-  EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
+  EXPECT_EQ(pickBestz(X, model, 0, 0, allCons, run), 0);
   EXPECT_EQ(model.z[0][0], -1);
 }
 
@@ -474,6 +475,7 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
     testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
     SCOPED_TRACE(c.name);
     modelStruct &m = s.model;
+    runWorkspace run;
     for (int round = 0; round < 3; round++)
       for (int seq = 0; seq < m.numOfSequences; seq++)
         for (int mot = 0; mot < m.numOfMotifs; mot++) {
@@ -495,7 +497,7 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
             weights[i] = v;
           }
           const long double best = std::max(noSite, *std::max_element(weights.begin(), weights.end()));
-          pickBestz(s.X, m, mot, seq, s.allCons);
+          pickBestz(s.X, m, mot, seq, s.allCons, run);
           const int chosen = m.z[seq][mot];
           // Candidates within rounding of the best may go either way (exact
           // ties are the tie test's business).
@@ -504,6 +506,101 @@ TEST(SiteMoves, PickBestzFindsTheBestFreeWindow) {
           ASSERT_EQ(checkConsistency(s.X, m, s.allCons), 1);
         }
   }
+}
+
+// The greedy pick as first written: every stored position tested in turn
+// with the placement test and weighed exactly, in logarithms when the plain
+// products leave their range. The filtered, run-by-run scan must choose the
+// same position bit for bit.
+int plainBestFreePosition(const FASTA &X, modelStruct m, int mot, int seq) {
+  constexpr double tiny = 0x1p-960;
+  const int j = m.I[seq], n = X.length[seq], w = m.motifs[mot].w;
+  const countStruct &motif = m.motifs[mot];
+  const double VA = m.VAcounts[j][mot], VP = m.VPcounts[j][mot];
+  const double noSite = VA / (VP / lPrime(X, seq));
+  double best = noSite, largestMissing = 0;
+  int chosen = -1;
+  bool plainHolds = true;
+  for (int i = 0; i < n; i++) {
+    m.z[seq][mot] = i;
+    const double p = scorePieceByMotif(X, m, mot, seq);
+    if (p == 0 && pieceContainsNorOverlaps(X, m, seq, mot) != 0) continue;
+    const double b = tableOfBackground(X, seq, i, w);
+    if (b == 0) continue;
+    if (b < tiny) plainHolds = false;
+    if (p < tiny) largestMissing = std::max(largestMissing, tiny / b);
+    if (p == 0) continue;
+    const double v = p / b;
+    if (!std::isfinite(v)) plainHolds = false;
+    if (v > best) best = v, chosen = i;
+  }
+  if (plainHolds && !(largestMissing >= best)) return chosen;
+  if (!(noSite < INFINITY)) return -1;
+  const double logT = std::log(motif.total);
+  double bestLog = (VA > 0 && VP > 0) ? std::log(VA) - std::log(VP / lPrime(X, seq)) : -INFINITY;
+  chosen = -1;
+  for (int i = 0; i < n; i++) {
+    m.z[seq][mot] = i;
+    if (pieceContainsNorOverlaps(X, m, seq, mot) != 0) continue;
+    const double *back = X.back[seq].data() + i;
+    double b = 1;
+    for (int t = 0; t < w; t++) b *= back[t];
+    if (b == 0) continue;
+    double lb = 0;
+    if (b >= 1e-290) {
+      lb = std::log(b);
+    } else {
+      for (int t = 0; t < w; t++) lb += std::log(back[t]);
+    }
+    double lv = -lb;
+    for (int t = 0; t < w; t++) {
+      const double count = motif.counts[X.seq[seq][i + t]][t];
+      lv += count > 0 ? std::log(count) - logT : -INFINITY;
+    }
+    if (lv > bestLog) bestLog = lv, chosen = i;
+  }
+  return chosen;
+}
+
+// On the random shapes, on repeats whose windows tie exactly, and with
+// backgrounds so small that the pick turns to logarithms, pickBestz lands
+// where the plain scan does, move after move.
+TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
+  std::vector<testsupport::RandomModelOptions> cases = testsupport::propertyCases();
+  testsupport::RandomModelOptions repeats = testsupport::movesOptions();
+  repeats.name = "repeats";
+  repeats.nProbability = 0;
+  cases.push_back(repeats);
+  for (const testsupport::RandomModelOptions &c : cases)
+    for (bool tinyBackground : {false, true}) {
+      SCOPED_TRACE(c.name + (tinyBackground ? ", tiny backgrounds" : ""));
+      testsupport::RandomModelOptions options = c;
+      testsupport::RandomModelCase s = testsupport::buildRandomModel(options, 31);
+      if (c.name == "repeats") {
+        // Every sequence a repeat of one 6-base word: windows tie in pairs.
+        for (std::string &text : s.sequences)
+          for (size_t t = 6; t < text.size(); t++) text[t] = text[t % 6];
+        std::string fasta;
+        for (size_t i = 0; i < s.sequences.size(); i++)
+          fasta += ">s" + std::to_string(i + 1) + "\n" + s.sequences[i] + "\n";
+        s.X = testsupport::storeFromText(fasta, s.allCons);
+        seedWord seeds(31);
+        s.model = initializeRandomModel(s.X, s.allCons, seeds);
+      }
+      if (tinyBackground)
+        for (int i = 0; i < s.X.num; i++)
+          for (int t = 0; t < s.X.length[i]; t += 5)
+            if (s.X.back[i][t] > 0) s.X.back[i][t] *= 1e-150;
+      modelStruct &m = s.model;
+      runWorkspace run;
+      for (int round = 0; round < 2; round++)
+        for (int seq = 0; seq < m.numOfSequences; seq++)
+          for (int mot = 0; mot < m.numOfMotifs; mot++) {
+            const int expected = plainBestFreePosition(s.X, m, mot, seq);
+            pickBestz(s.X, m, mot, seq, s.allCons, run);
+            ASSERT_EQ(m.z[seq][mot], expected) << "seq " << seq << " motif " << mot;
+          }
+    }
 }
 
 // Exact ties, built from dyadic numbers: the no-site weight beats positions
@@ -521,10 +618,11 @@ TEST(SiteMoves, PickBestzTieRules) {
     double pseudoA;
     int expected;
   } rows[] = {{0.625, -1}, {0.5, 0}};
+  runWorkspace run;
   for (const row &r : rows) {
     allCons.pseudoA = r.pseudoA;
     modelStruct model = modelFromStarts(X, allCons, {{-1}, {0}, {0}, {0}}, {0, 0, 0, 0});
-    EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), r.expected == -1 ? 0 : 1);
+    EXPECT_EQ(pickBestz(X, model, 0, 0, allCons, run), r.expected == -1 ? 0 : 1);
     EXPECT_EQ(model.z[0][0], r.expected) << "pseudoA " << r.pseudoA;
     EXPECT_EQ(checkConsistency(X, model, allCons), 1);
   }
@@ -544,7 +642,8 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
   std::vector<std::vector<int>> z = {{0, mirrorOf6}, {0, -1}, {1, -1}, {2, -1}, {0, -1}};
   modelStruct model = modelFromStarts(X, allCons, z, {0, 0, 0, 0, 0});
   ASSERT_EQ(checkConsistency(X, model, allCons), 1);
-  ASSERT_EQ(pickBestz(X, model, 0, 0, allCons), 1);
+  runWorkspace run;
+  ASSERT_EQ(pickBestz(X, model, 0, 0, allCons, run), 1);
   EXPECT_EQ(model.z[0][0], -1);
   EXPECT_EQ(checkConsistency(X, model, allCons), 1);
   EXPECT_EQ(testsupport::sitesApartViolation(X, model), "");
@@ -552,16 +651,16 @@ TEST(SiteMoves, PickBestzMovesAndRemoves) {
   // with it exactly (the sequence is its own reverse complement) and loses
   // as the higher position. Asked again, nothing changes.
   model = modelFromStarts(X, allCons, {{0, -1}, {0, -1}, {1, -1}, {2, -1}, {0, -1}}, {0, 0, 0, 0, 0});
-  ASSERT_EQ(pickBestz(X, model, 0, 0, allCons), 1);
+  ASSERT_EQ(pickBestz(X, model, 0, 0, allCons, run), 1);
   EXPECT_EQ(model.z[0][0], 6);
   modelStruct settled = makeACopyOfModel(model);
-  EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
+  EXPECT_EQ(pickBestz(X, model, 0, 0, allCons, run), 0);
   EXPECT_EQ(model.z, settled.z);
   EXPECT_EQ(model.totDenom, settled.totDenom);
   // With a heavy prior of absence nothing beats no site: the site goes.
   allCons.pseudoA = 1e6;
   model = modelFromStarts(X, allCons, {{6, -1}, {0, -1}, {1, -1}, {2, -1}, {0, -1}}, {0, 0, 0, 0, 0});
-  ASSERT_EQ(pickBestz(X, model, 0, 0, allCons), 1);
+  ASSERT_EQ(pickBestz(X, model, 0, 0, allCons, run), 1);
   EXPECT_EQ(model.z[0][0], -1);
   EXPECT_EQ(model.VAcounts[0][0], 1e6 + 1);
   EXPECT_EQ(model.totMotifs[0], 0);
@@ -577,12 +676,13 @@ TEST(SiteMoves, PickBestzKeepsNoSiteAgainstAnUnboundedNoSiteWeight) {
   allCons.pseudoP = 0;
   FASTA X = testsupport::storeFromSequences({"ACGTACGT", "ACGTAA", "ACGTCC"}, allCons);
   for (int i = 0; i < 4; i++) X.back[0][i] = 1e-74;  // window 0: below 1e-289
+  runWorkspace run;
   for (double pseudoA : {0.1, 0.0}) {                 // VA / 0: inf, then NaN
     SCOPED_TRACE("pseudoA " + std::to_string(pseudoA));
     allCons.pseudoA = pseudoA;
     modelStruct model = modelFromStarts(X, allCons, {{-1}, {0}, {0}}, {1, 0, 0});
     ASSERT_EQ(model.VPcounts[1][0], 0);
-    EXPECT_EQ(pickBestz(X, model, 0, 0, allCons), 0);
+    EXPECT_EQ(pickBestz(X, model, 0, 0, allCons, run), 0);
     EXPECT_EQ(model.z[0][0], -1);
   }
 }
@@ -624,7 +724,7 @@ TEST(SiteMoves, TotDenomWarnings) {
     model.totDenom = r.after + (r.site0 >= 0 ? std::log(model.zDenom[0][0]) : 0);
     runWorkspace run(1);
     testing::internal::CaptureStdout();
-    const int changed = r.greedy ? pickBestz(X, model, 0, 0, allCons)
+    const int changed = r.greedy ? pickBestz(X, model, 0, 0, allCons, run)
                                  : samplezAO(X, model, 0, 0, 1.0, allCons, run);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), r.expected);
     EXPECT_EQ(changed, 1);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "common/simd.h"
 #include "sampler/window_weights.h"
 
 namespace {
