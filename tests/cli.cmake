@@ -13,3 +13,9 @@ add_test(NAME no-tests-configure
 add_test(NAME cli-progress-line
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/progress_cli.py
                  $<TARGET_FILE:cisprog> ${CMAKE_SOURCE_DIR}/examples/example.fa)
+# Random option sets must end cleanly; CI runs them again on the sanitizer
+# build (label sanitized).
+add_test(NAME cli-random-args
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/random_args.py
+                 $<TARGET_FILE:cisprog> ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/random_args/tinyN.fa)
+set_tests_properties(cli-random-args PROPERTIES LABELS sanitized)

@@ -213,9 +213,9 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
                  "eModel -> VAcounts[eModel -> I[seq]][mot] is %lf",
                  weights[n], eModel.VAcounts[j][mot]);
   }
-  // The running sums end at 1 within rounding, far inside the draw's grid,
-  // so the search lands in 0 .. n; the clamp only guards that.
-  const int slot = std::min(drawProportional(weights, n + 1, sum, run.seeds), n);
+  // The running sums end at the total within rounding, far inside the
+  // draw's grid, so the draw lands in 0 .. n; the clamp only guards that.
+  const int slot = std::min(drawInBlocks(weights, n + 1, sum, run.seeds), n);
 
   int placed = -1;
   if (slot < n) {

@@ -83,7 +83,7 @@ BASE = ["-i", "2", "-c", "1", "-t", "1", "-n", "1", "-r", "3", "-m", "3", "-v", 
 # The option sets of the reports that asked for this test: an infinite or
 # overflowing PWM pseudocount once wrote past the motif counts on an input
 # with N codes, and zero or negative pseudocounts stopped with the reason on
-# the standard output only.
+# the standard output only. Each must now be rejected as an option value.
 FIXED = [
     ["-p", "inf", "-t", "1", "-i", "1", "-c", "0"],
     ["-p", "1e400", "-t", "1", "-i", "1", "-c", "0"],
@@ -94,6 +94,7 @@ FIXED = [
     BASE + ["-i", "1e3", "-c", "0"],
     BASE + ["-a", "0"],
 ]
+REJECTED = "not allowed"
 
 
 def draw_case(rng):
@@ -149,7 +150,7 @@ seconds = {}  # wall time of each case that finished
 statuses = {}  # and its exit status
 
 
-def run_case(exe, fixture, scratch, number, args, sanitized):
+def run_case(exe, fixture, scratch, number, args, sanitized, rejects=False):
     """Runs one case in a directory of its own; returns None or a reason."""
     home = os.path.join(scratch, f"case{number}")
     os.makedirs(os.path.join(home, "dir"))
@@ -187,6 +188,8 @@ def run_case(exe, fixture, scratch, number, args, sanitized):
         return argv, "exit status 1 with an empty error stream"
     if done.returncode == 1 and not err.endswith("\n"):
         return argv, "exit status 1, error stream without a final line end:\n" + err[-600:]
+    if rejects and REJECTED not in err:
+        return argv, f"no '{REJECTED}' message for the value:\n" + err[-600:]
     return None
 
 
@@ -214,7 +217,8 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="cisprog_random_args_") as scratch:
         with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
-            futures = [pool.submit(run_case, exe, fixture, scratch, n, c, sanitized)
+            futures = [pool.submit(run_case, exe, fixture, scratch, n, c, sanitized,
+                                   n < len(FIXED))
                        for n, c in enumerate(cases)]
             for n, fut in enumerate(futures):
                 outcome = fut.result()

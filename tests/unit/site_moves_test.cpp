@@ -209,7 +209,7 @@ TEST(SiteMoves, PlainAndLogWeightsAgree) {
 
 // The plain weights window by window as they are defined: each window's
 // even and odd columns in two chains, in column order, frequencies over
-// background; then the no-site weight, summed in slot order.
+// background; then the no-site weight, and their sum.
 std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &motif, int seq,
                                           double noSite, double &sum) {
   const int n = X.length[seq], w = motif.w;
@@ -259,7 +259,8 @@ TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
       const std::vector<double> expected = windowByWindowWeights(s.X, motif, seq, 12.0, expectedSum);
       for (int i = 0; i <= n; i++)
         ASSERT_EQ(weights[i], expected[i]) << "seq " << seq << " width " << w << " slot " << i;
-      ASSERT_EQ(sum, expectedSum) << "seq " << seq << " width " << w;
+      // The sum is associated in lanes: equal to rounding.
+      ASSERT_NEAR(sum, expectedSum, 1e-12 * expectedSum) << "seq " << seq << " width " << w;
     };
     for (int w = 1; w <= c.maxw; w++)
       for (int seq = 0; seq < m.numOfSequences; seq++) check(seq, w);
