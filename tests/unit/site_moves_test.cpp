@@ -234,9 +234,17 @@ std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &mot
 // The fast weights are the defined ones to the last bit, at every width and
 // wherever N runs cut the windows, while one workspace serves many
 // sequences and more widths than it keeps background products for, in
-// either order of visits.
+// either order of visits; long sequences, which get fewer entries, too.
 TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
-  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+  std::vector<testsupport::RandomModelOptions> cases = testsupport::propertyCases();
+  testsupport::RandomModelOptions longOnes = testsupport::movesOptions();
+  longOnes.name = "long sequences";
+  longOnes.numOfSequences = 2;
+  longOnes.minLength = 30000;
+  longOnes.length = 40000;
+  longOnes.maxw = 12;
+  cases.push_back(longOnes);
+  for (const testsupport::RandomModelOptions &c : cases) {
     testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
     SCOPED_TRACE(c.name);
     modelStruct &m = s.model;
