@@ -11,12 +11,14 @@ column `significant`):
                      (tinman-early-top20.fa of r-bioc-pwmenrich), when installed
   no-motif           random sequences made by make_example.py with no site
   planted            30 random sequences of 200 bases, each carrying one site of
-                     a 12-base motif of 10 bits (on either strand)
+                     a 12-base motif of 10 bits (--bits), on either strand
   planted-short      the same with sequences of 100 bases
 
-For the motif-free kinds the share is the rate of false calls; for `planted`
-it is the power, counting only analyses where a significant motif matches the
-planted consensus.
+For the motif-free kinds the share is the rate of false calls. For the
+planted kinds the power counts the analyses where a significant motif matches
+the planted consensus (8 of its 12 letters on one strand); `planted_learned`
+counts those where the learning found such a motif at all, significant or
+not, and `called_of_learned` how many of those the figure called.
 
     python3 bench/significance_calibration.py --cisprog build/cisprog --analyses 40
 """
@@ -122,7 +124,7 @@ def planted_noise(width, bits):
     return lo
 
 
-def make_data(kind, k, work):
+def make_data(kind, k, work, bits):
     prefix = os.path.join(work, "%s_%03d" % (kind, k))
     maker = [sys.executable, os.path.join(ROOT, "examples", "make_example.py"), "--out", prefix,
              "--seed", str(1000 + k)]
@@ -137,7 +139,7 @@ def make_data(kind, k, work):
         length = "100" if kind == "planted-short" else "200"
         subprocess.run(maker + ["--motifs", "1", "--programs", "1", "--presence", "1",
                                 "--length", length,
-                                "--noise", "%.4f" % planted_noise(12, 10.0)], check=True)
+                                "--noise", "%.4f" % planted_noise(12, bits)], check=True)
         with open(prefix + ".truth.tsv") as f:
             planted = f.readline().split(":")[-1].strip()
     return prefix + ".fa", planted
@@ -154,24 +156,25 @@ def matches(consensus, planted):
     return best >= 8
 
 
-def analyse(cisprog, kind, k, work, options):
-    fasta, planted = make_data(kind, k, work)
+def analyse(cisprog, kind, k, work, options, bits):
+    fasta, planted = make_data(kind, k, work, bits)
     out = os.path.join(work, "%s_%03d.out" % (kind, k))
     subprocess.run([cisprog, "-f", fasta, "-o", out, "-a", str(k + 1)] + options,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    called, found, rows = 0, False, []
+    called, found, learned, rows = 0, False, False, []
     with open(os.path.join(out, "bestSolution", "motifs.tsv")) as f:
         header = f.readline().rstrip("\n").split("\t")
         for line in f:
             row = dict(zip(header, line.rstrip("\n").split("\t")))
             rows.append("%s %s sites %s bits E=%s" % (row["consensus"], row["sites"],
                                                       row["information_bits"], row["significance"]))
+            planted_here = bool(planted) and matches(row["consensus"], planted)
+            learned = learned or planted_here
             if row["significant"] == "yes":
                 called += 1
-                if planted and matches(row["consensus"], planted):
-                    found = True
+                found = found or planted_here
     shutil.rmtree(out)
-    return kind, called, found, "%s %d planted %s: %s" % (kind, k, planted, "; ".join(rows))
+    return kind, called, found, learned, "%s %d planted %s: %s" % (kind, k, planted, "; ".join(rows))
 
 
 def main():
@@ -183,6 +186,8 @@ def main():
                     default="shuffled-example,shuffled-real,no-motif,planted,planted-short")
     ap.add_argument("--options", default="-t 10 -n 1 -r 4 -m 6",
                     help="cisprog options of every analysis")
+    ap.add_argument("--bits", type=float, default=10.0,
+                    help="information of the planted motif (its generating matrix)")
     ap.add_argument("--detail", action="store_true",
                     help="each analysis's motifs on the error stream")
     args = ap.parse_args()
@@ -193,24 +198,29 @@ def main():
     work = tempfile.mkdtemp(prefix="calibration.")
     cisprog = os.path.join(work, "cisprog")
     shutil.copy(args.cisprog, cisprog)
-    tally = {k: [0, 0, 0] for k in kinds}  # analyses, with a call, planted motif found
+    # analyses, with a call, planted motif called, planted motif learned
+    tally = {k: [0, 0, 0, 0] for k in kinds}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        jobs = [pool.submit(analyse, cisprog, kind, k, work, args.options.split())
+        jobs = [pool.submit(analyse, cisprog, kind, k, work, args.options.split(), args.bits)
                 for kind in kinds for k in range(args.analyses)]
         for job in concurrent.futures.as_completed(jobs):
-            kind, called, found, detail = job.result()
+            kind, called, found, learned, detail = job.result()
             if args.detail:
                 print(detail, file=sys.stderr)
             tally[kind][0] += 1
             tally[kind][1] += called > 0
             tally[kind][2] += found
+            tally[kind][3] += learned
     shutil.rmtree(work)
-    print("kind\tanalyses\tany_significant\tplanted_found")
+    print("kind\tanalyses\tany_significant\tplanted_called\tplanted_learned\tcalled_of_learned")
     for kind in kinds:
-        n, called, found = tally[kind]
-        share = "%d (%.1f%%)" % (called, 100.0 * called / n)
-        power = "%d (%.1f%%)" % (found, 100.0 * found / n) if kind.startswith("planted") else ""
-        print("%s\t%d\t%s\t%s" % (kind, n, share, power))
+        n, called, found, learned = tally[kind]
+        cells = [kind, str(n), "%d (%.1f%%)" % (called, 100.0 * called / n)]
+        if kind.startswith("planted"):
+            cells += ["%d (%.1f%%)" % (found, 100.0 * found / n),
+                      "%d (%.1f%%)" % (learned, 100.0 * learned / n),
+                      "%d of %d" % (found, learned)]
+        print("\t".join(cells))
 
 
 if __name__ == "__main__":

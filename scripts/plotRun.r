@@ -43,7 +43,8 @@ python_interpreter <- function() {
     path <- Sys.which(name)
     if (nzchar(path)) return(path)
   }
-  fail("needs Python 3 to read the run files, and finds neither python3 nor python on PATH")
+  fail("needs Python 3 to read the run files, and finds neither python3 nor python on PATH ",
+       "(name one in CISPROG_PYTHON)")
 }
 
 # The run's files are read by the scripts' one reader, runfiles.py, which

@@ -66,6 +66,28 @@ int drawProportional(const double *q, int n, double Q, seedWord &seeds) {
   return n;
 }
 
+int drawInBlocks(const double *q, int n, double Q, seedWord &seeds) {
+  const double target = uniformDraw(seeds) * Q;
+  constexpr int kBlock = 16;
+  double running = 0;
+  int start = 0;
+  for (; start + kBlock <= n; start += kBlock) {
+    // The block's sum as a tree, whose additions do not wait on one another.
+    const double *b = q + start;
+    double pairs[8];
+    for (int t = 0; t < 8; t++) pairs[t] = b[t] + b[t + 8];
+    for (int t = 0; t < 4; t++) pairs[t] += pairs[t + 4];
+    const double block = (pairs[0] + pairs[2]) + (pairs[1] + pairs[3]);
+    if (running + block >= target) break;
+    running += block;
+  }
+  for (int i = start; i < n; i++) {
+    running += q[i];
+    if (running >= target) return i;
+  }
+  return n;
+}
+
 int drawFromRunningSums(const double *sums, int n, seedWord &seeds) {
   int slot = binarySearchSample(uniformDraw(seeds), sums, 0, n);
   if (slot >= n) {

@@ -42,6 +42,14 @@ int weightedDraw(double *q, int n, double Q, seedWord &seeds);
 // lies above the last sum. q must hold no negative weight and no NaN.
 int drawProportional(const double *q, int n, double Q, seedWord &seeds);
 
+// One draw in proportion to q[0..n-1] (sum Q > 0): the first slot whose
+// running sum of q reaches u * Q, u the uniform draw. The running sums go a
+// block at a time up to the block that holds the slot, so they are
+// associated otherwise than weightedDraw's: the same distribution, though a
+// draw within rounding of a boundary may take the slot beside it. Zero
+// weights are never taken; n when rounding leaves u * Q above the last sum.
+int drawInBlocks(const double *q, int n, double Q, seedWord &seeds);
+
 // One uniform draw over running sums made by toRunningSums. Should rounding
 // leave the draw above the last sum, the last slot of positive weight is
 // taken.

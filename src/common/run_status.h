@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+// One worker's slot: its current run, phase and sweep, and its finished runs.
 struct runStatus {
   // The phases as the progress line names them; 0 before learning.
   enum : int { kIdle = 0, kSampling, kSiteSweeps, kPrograms, kClimbing, kCleaning, kExploring,

@@ -25,6 +25,7 @@ inline constexpr int kDefaultSeed = 1;
 inline constexpr int kDefaultThreads = 2;
 inline constexpr double kDefaultZprob = 1.0;
 
+// Every setting of an analysis, one field per option (flags as 0 or 1).
 struct structForAllConstants {
   double pseudo;       // pseudocount of every motif column count (-p)
   double pseudoGamma;  // pseudocount of every program size (-g)

@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "sequence/fasta.h"
 
+// The marker's name in a run directory.
 inline constexpr const char *kCompletionFile = "complete.txt";
 
 // What makes runs parts of one analysis: the same sequences, and the same
@@ -23,12 +24,14 @@ struct analysisIdentity {
   bool operator==(const analysisIdentity &) const = default;
 };
 
+// What a run's marker holds.
 struct completionRecord {
   int run = -1;
   double posterior = 0;  // the full posterior, exactly as compared
   analysisIdentity identity;
 };
 
+// The identity of the analysis of these sequences, input name and settings.
 analysisIdentity identityOf(const FASTA &X, const std::string &fastafile,
                             const structForAllConstants &allCons);
 

@@ -99,7 +99,9 @@ void liveProgress::loop() {
     {
       std::lock_guard<std::mutex> hold(drawLock);
       if (drawing) {
-        std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+        // The cursor goes back to the line's start: what a script child
+        // writes meanwhile then covers the line instead of trailing it.
+        std::fprintf(stderr, "\r%s\x1b[K\r", line.c_str());
         std::fflush(stderr);
         lineShown = true;
       }

@@ -16,6 +16,7 @@
 
 struct globalBestRecord;
 
+// The progress line's drawing thread and the status slots it reads.
 class liveProgress {
  public:
   // `runs` runs to make on `workers` worker threads; the best posterior is

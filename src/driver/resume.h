@@ -12,6 +12,7 @@
 // `settings`, the thread count aside.
 void checkResumable(const std::string &prefix, const std::string &settings);
 
+// A complete run that a resume keeps, and where it lies.
 struct keptRun {
   completionRecord record;
   std::string name;  // its directory under the prefix: runN or bestSolution

@@ -8,6 +8,7 @@
 
 #include "model/model.h"
 
+// The sequences whose records differ between two models since their last copy.
 class sequenceChanges {
  public:
   explicit sequenceChanges(int numOfSequences);

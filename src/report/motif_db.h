@@ -7,11 +7,13 @@
 
 #include "report/motif_core.h"
 
+// One matrix of a collection.
 struct KnownMotif {
   std::string name;    // identifier and name as the collection gives them
   ColumnMatrix counts; // counts or frequencies per column
 };
 
+// The matrices read from one file.
 struct MotifCollection {
   std::string path;
   std::vector<KnownMotif> motifs;

@@ -43,6 +43,7 @@ struct NullSearch {
   int iterations = 12;  // realignments from each start at most
 };
 
+// A motif's score against the shuffles' optima.
 struct MotifSignificance {
   double score = 0;       // the score of the motif's alignment, or of the
                           // search's optimum from it when that is higher

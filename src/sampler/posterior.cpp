@@ -24,6 +24,7 @@ void fitTerms(posteriorTerms &terms, const modelStruct &eModel,
     return;
   terms.pairs.assign(pairs, posteriorTerms::pairTerm());
   terms.programs.assign(eModel.numOfRegProgs, posteriorTerms::programTerm());
+  terms.rowSums.assign(eModel.numOfRegProgs, 0.0);
   terms.motifs = eModel.numOfMotifs;
   terms.a = allCons.pseudoA;
   terms.p = allCons.pseudoP;
@@ -45,14 +46,14 @@ double fullPosterior(const FASTA &, const modelStruct &eModel,
   double partBack = -eModel.totDenom;
   double partZsum = 0;
   for (int k = 0; k < eModel.numOfMotifs; k++) partZsum += eModel.partZ[k];
+  // Each program's row in its own sum, the rows then added in order: a row
+  // whose terms all stayed keeps its sum.
   double partI = 0;
   for (int j = 0; j < eModel.numOfRegProgs; j++) {
     const double gamma = eModel.gammaCounts[j];
     posteriorTerms::programTerm &pt = terms.programs[j];
-    if (!pt.known || pt.gamma != bitsOf(gamma)) {
-      pt = {bitsOf(gamma), (gamma - g) * lnCheck(gamma), true};
-    }
-    partI += pt.term;
+    bool rowStayed = pt.known && pt.gamma == bitsOf(gamma);
+    if (!rowStayed) pt = {bitsOf(gamma), (gamma - g) * lnCheck(gamma), true};
     const double *VA = eModel.VAcounts[j];
     const double *VP = eModel.VPcounts[j];
     posteriorTerms::pairTerm *row = terms.pairs.data() + static_cast<std::size_t>(j) * terms.motifs;
@@ -63,11 +64,19 @@ double fullPosterior(const FASTA &, const modelStruct &eModel,
         const double S = A + P;
         t = {bitsOf(A), bitsOf(P), (A - a) * lnCheck(A), (P - p) * lnCheck(P),
              ((S - a) - p) * lnCheck(S), true};
+        rowStayed = false;
       }
-      partI += t.absent;
-      partI += t.present;
-      partI -= t.both;
     }
+    if (!rowStayed) {
+      double rowSum = pt.term;
+      for (int k = 0; k < eModel.numOfMotifs; k++) {
+        rowSum += row[k].absent;
+        rowSum += row[k].present;
+        rowSum -= row[k].both;
+      }
+      terms.rowSums[j] = rowSum;
+    }
+    partI += terms.rowSums[j];
   }
   const double N = static_cast<double>(eModel.numOfSequences);
   partI -= N * lnCheck(N);

@@ -11,9 +11,10 @@ struct structForAllConstants;
 // The posterior's program terms, kept with the counts they were computed
 // from. Between two evaluations a move changes the counts of one or two
 // programs, so a term whose counts still have the same bits is reused
-// instead of recomputed (each pair term takes three logarithms). The sum
-// runs over the terms in the same order either way, so a cached evaluation
-// gives the same bits as a fresh one.
+// instead of recomputed (each pair term takes three logarithms), and so is
+// the sum of a program's row whose terms all stayed. The presence part is the
+// sum of the rows' sums in program order, so a cached evaluation gives the
+// same bits as a fresh one.
 struct posteriorTerms {
   struct pairTerm {
     std::uint64_t A = 0, P = 0;  // bits of VAcounts and VPcounts
@@ -27,6 +28,7 @@ struct posteriorTerms {
   };
   std::vector<pairTerm> pairs;  // [j * motifs + k]
   std::vector<programTerm> programs;
+  std::vector<double> rowSums;  // [j]: valid while every term of row j is
   int motifs = 0;
   double a = 0, p = 0, g = 0;  // the pseudocounts the terms were made with
 };

@@ -27,18 +27,34 @@ constexpr double kTinyWeight = 0x1p-900;
   fatalMessage(stdout, "I weight becoming 0\n");
 }
 
-// Every program's weight, each in its own chain of a multiply and a divide
-// per motif in motif order; the programs are the inner loop so that their
-// chains run side by side instead of one after another.
+// Every program's weight as one quotient: the agreeing counts multiplied in
+// one chain, the totals VA + VP in another, a divide at the end, so that a
+// motif costs two multiplies instead of a multiply and a divide. The
+// programs run side by side, a block at a time. Where either product leaves
+// the range in which the quotient keeps its digits, the weight is set to 0,
+// which sends the draw to the logarithms.
 void plainWeights(const modelStruct &eModel, int seq, int regProgs, double *weights) {
-  for (int p = 0; p < regProgs; p++) weights[p] = eModel.gammaCounts[p];
+  constexpr double kHuge = 0x1p900;
+  constexpr int kBlock = 8;
   const int *zRow = eModel.z[seq];
-  for (int k = 0; k < eModel.numOfMotifs; k++) {
-    const bool present = zRow[k] >= 0;
-    for (int p = 0; p < regProgs; p++) {
-      const double VA = eModel.VAcounts[p][k], VP = eModel.VPcounts[p][k];
-      weights[p] *= present ? VP : VA;
-      weights[p] /= VA + VP;
+  for (int first = 0; first < regProgs; first += kBlock) {
+    const int count = std::min(kBlock, regProgs - first);
+    double agree[kBlock], total[kBlock];
+    for (int l = 0; l < count; l++) {
+      agree[l] = eModel.gammaCounts[first + l];
+      total[l] = 1;
+    }
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      const bool present = zRow[k] >= 0;
+      for (int l = 0; l < count; l++) {
+        const double VA = eModel.VAcounts[first + l][k], VP = eModel.VPcounts[first + l][k];
+        agree[l] *= present ? VP : VA;
+        total[l] *= VA + VP;
+      }
+    }
+    for (int l = 0; l < count; l++) {
+      const bool inRange = agree[l] >= kTinyWeight && total[l] <= kHuge;
+      weights[first + l] = inRange ? agree[l] / total[l] : 0.0;
     }
   }
 }

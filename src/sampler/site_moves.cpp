@@ -74,14 +74,17 @@ void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
 const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &run) {
   const double *back = X.back[seq].data();
   const int n = X.length[seq];
+  const int slots = run.backgroundSlots(n);
   runWorkspace::windowProducts *slot = nullptr;
-  for (runWorkspace::windowProducts &kept : run.backgrounds) {
+  for (int t = 0; t < slots; t++) {
+    runWorkspace::windowProducts &kept = run.backgrounds[t];
     if (kept.back == back && kept.w == w && kept.length == n) return kept.products.data();
     if (!slot && kept.back != back) slot = &kept;
   }
   if (!slot) {
+    run.nextBackground = run.nextBackground % slots;
     slot = &run.backgrounds[run.nextBackground];
-    run.nextBackground = (run.nextBackground + 1) % static_cast<int>(run.backgrounds.size());
+    run.nextBackground = (run.nextBackground + 1) % slots;
   }
   slot->back = back;
   slot->w = w;
@@ -215,9 +218,9 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
                  "eModel -> VAcounts[eModel -> I[seq]][mot] is %lf",
                  weights[n], eModel.VAcounts[j][mot]);
   }
-  // The running sums end at 1 within rounding, far inside the draw's grid,
-  // so the search lands in 0 .. n; the clamp only guards that.
-  const int slot = std::min(drawProportional(weights, n + 1, sum, run.seeds), n);
+  // The running sums end at the total within rounding, far inside the
+  // draw's grid, so the draw lands in 0 .. n; the clamp only guards that.
+  const int slot = std::min(drawInBlocks(weights, n + 1, sum, run.seeds), n);
 
   int placed = -1;
   if (slot < n) {

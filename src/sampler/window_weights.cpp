@@ -28,8 +28,9 @@ void frequencyProducts(const double *freq, const unsigned char *c, int w, double
   for (int l = 0; l < K; l++) out[l] = even[l] * odd[l];
 }
 
-// Weighs usable window i from its frequency product p.
-inline void weigh(const windowInputs &in, int i, double p, double *weights, windowSums &s) {
+// Weighs usable window i from its frequency product p; the caller adds the
+// weight to its sum.
+inline double weigh(const windowInputs &in, int i, double p, double *weights, windowSums &s) {
   const double b = in.back[i];
   double weight = 0;
   // A tiny background product (0 included: the window table's own product
@@ -41,7 +42,7 @@ inline void weigh(const windowInputs &in, int i, double p, double *weights, wind
     if (p < kTinyProduct) s.missing += kTinyProduct / b;
   }
   weights[i] = weight;
-  s.sum += weight;
+  return weight;
 }
 
 inline bool fourUsable(const windowInputs &in, int i) {
@@ -50,32 +51,44 @@ inline bool fourUsable(const windowInputs &in, int i) {
          in.noN[i + 3] >= w;
 }
 
-// Window i on its own.
-inline void weighSingle(const windowInputs &in, int i, double *weights, windowSums &s) {
+// Window i on its own; its weight goes to the sum of single windows.
+inline void weighSingle(const windowInputs &in, int i, double *weights, windowSums &s,
+                        double &singles) {
   if (in.noN[i] < in.w) {
     weights[i] = 0;
     return;
   }
   double p;
   frequencyProducts<1>(in.freq, in.codes + i, in.w, &p);
-  weigh(in, i, p, weights, s);
+  singles += weigh(in, i, p, weights, s);
+}
+
+// The sum of the weights: four lanes, lane l adding window l of every group
+// of four in position order, and the windows weighed alone in their own
+// sum, put together in this order. Both paths add the same numbers in the
+// same order, so they give the same bits; unlike one running sum, the lanes
+// do not wait on one another.
+inline double laneTotal(const double lanes[4], double singles) {
+  return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + singles;
 }
 
 }  // namespace
 
 windowSums weighWindowsScalar(const windowInputs &in, double *weights) {
   windowSums s;
+  double lanes[4] = {0, 0, 0, 0}, singles = 0;
   int i = 0;
   while (i < in.windows) {
     if (fourUsable(in, i)) {
       double p[4];
       frequencyProducts<4>(in.freq, in.codes + i, in.w, p);
-      for (int l = 0; l < 4; l++) weigh(in, i + l, p[l], weights, s);
+      for (int l = 0; l < 4; l++) lanes[l] += weigh(in, i + l, p[l], weights, s);
       i += 4;
     } else {
-      weighSingle(in, i++, weights, s);
+      weighSingle(in, i++, weights, s, singles);
     }
   }
+  s.sum = laneTotal(lanes, singles);
   return s;
 }
 
@@ -118,20 +131,22 @@ __attribute__((target("avx2"))) inline void groupProducts(const windowInputs &in
   for (int g = 0; g < G; g++) p[g] = _mm256_mul_pd(even[g], odd[g]);
 }
 
-// Weighs the four windows from i on from their frequency products.
+// Weighs the four windows from i on from their frequency products and adds
+// them to the lanes.
 __attribute__((target("avx2"))) inline void weighGroup(const windowInputs &in, int i, __m256d p,
-                                                       double *weights, windowSums &s) {
+                                                       double *weights, windowSums &s,
+                                                       __m256d &lanes) {
   const __m256d b = _mm256_loadu_pd(in.back + i);
   const __m256d unusual = _mm256_or_pd(_mm256_cmp_pd(b, _mm256_set1_pd(kTinyBack), _CMP_LT_OQ),
                                        _mm256_cmp_pd(p, _mm256_set1_pd(kTinyProduct), _CMP_LT_OQ));
   if (_mm256_movemask_pd(unusual) == 0) {
     _mm256_storeu_pd(weights + i, _mm256_div_pd(p, b));
-    for (int l = 0; l < 4; l++) s.sum += weights[i + l];
   } else {
     double products[4];
     _mm256_storeu_pd(products, p);
     for (int l = 0; l < 4; l++) weigh(in, i + l, products[l], weights, s);
   }
+  lanes = _mm256_add_pd(lanes, _mm256_loadu_pd(weights + i));
 }
 
 }  // namespace
@@ -139,24 +154,29 @@ __attribute__((target("avx2"))) inline void weighGroup(const windowInputs &in, i
 __attribute__((target("avx2"))) windowSums weighWindowsAvx2(const windowInputs &in,
                                                             double *weights) {
   windowSums s;
+  __m256d lanes = _mm256_setzero_pd();
+  double singles = 0;
   int i = 0;
   while (i < in.windows) {
     if (!fourUsable(in, i)) {
-      weighSingle(in, i++, weights, s);
+      weighSingle(in, i++, weights, s, singles);
       continue;
     }
     __m256d p[2];
     if (fourUsable(in, i + 4)) {
       groupProducts<2>(in, i, p);
-      weighGroup(in, i, p[0], weights, s);
-      weighGroup(in, i + 4, p[1], weights, s);
+      weighGroup(in, i, p[0], weights, s, lanes);
+      weighGroup(in, i + 4, p[1], weights, s, lanes);
       i += 8;
     } else {
       groupProducts<1>(in, i, p);
-      weighGroup(in, i, p[0], weights, s);
+      weighGroup(in, i, p[0], weights, s, lanes);
       i += 4;
     }
   }
+  double lane[4];
+  _mm256_storeu_pd(lane, lanes);
+  s.sum = laneTotal(lane, singles);
   return s;
 }
 

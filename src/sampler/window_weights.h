@@ -1,7 +1,8 @@
 // The plain weights of the windows of one sequence under a motif: each
 // window's frequency product over its background product. A window
 // multiplies its even and odd columns in two chains, in column order, and
-// then the two; the weights are summed in position order. Two paths give the
+// then the two; the weights are summed in four lanes (see laneTotal). Two
+// paths give the
 // same bits: the scalar one, the reference, and one that takes four windows
 // to an AVX2 register with the same chains per lane, used where the
 // processor has AVX2 (see common/simd.h).
@@ -16,7 +17,7 @@ inline constexpr double kTinyBack = 0x1p-960;
 
 // What the caller needs beside the weights to know whether they hold.
 struct windowSums {
-  double sum = 0;          // of the weights, in position order
+  double sum = 0;          // of the weights
   double missing = 0;      // bound on the weight lost by underflowed products
   bool plainHolds = true;  // false: a background product was too small
 };

@@ -53,6 +53,12 @@ struct runWorkspace {
   };
   std::vector<windowProducts> backgrounds = std::vector<windowProducts>(16);
   int nextBackground = 0;
+  // How many of them a sequence of that length uses: all for ordinary
+  // lengths, fewer for long sequences, so that they hold about 2^18 doubles
+  // (besides the one entry a single very long sequence needs).
+  int backgroundSlots(int length) const {
+    return std::clamp((1 << 18) / std::max(length, 1), 1, static_cast<int>(backgrounds.size()));
+  }
   // The codes of that sequence as the vector path reads them.
   std::vector<std::uint64_t> pairCodes;
   const unsigned char *pairCodesOf = nullptr;
@@ -83,7 +89,8 @@ struct runWorkspace {
     int longest = 0;
     for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
     fitSites(longest, eModel.maxW, eModel.numOfMotifs);
-    for (windowProducts &kept : backgrounds) grow(kept.products, static_cast<std::size_t>(longest));
+    for (int t = 0; t < backgroundSlots(longest); t++)
+      grow(backgrounds[t].products, static_cast<std::size_t>(longest));
     grow(pairCodes, static_cast<std::size_t>(longest));
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));

@@ -20,8 +20,6 @@ INPUT = os.path.abspath(sys.argv[2])
 OPTIONS = "-t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7".split()
 
 
-
-
 def run(work, name, data, stdin=None, input_name="input.fa"):
     """Runs in work/name with the input file holding `data`, or with `stdin`
     on the standard input; relative paths only, no interpreter on PATH."""

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The live progress line, under a pseudo-terminal: with the error stream on
 a terminal, the line is drawn ("\\r", the text, erase to the end of the
-line), no wider than the terminal, names the runs done, a running run's
+line, "\\r"), no wider than the terminal, names the runs done, a running run's
 phase and sweep, the best posterior and the time, and is cleared at the
 end; the standard output, the rest of the error stream and every output
 file are byte-identical to a run whose error stream is a pipe, which gets
@@ -26,7 +26,7 @@ EXE = os.path.abspath(sys.argv[1])
 INPUT = os.path.abspath(sys.argv[2])
 OPTIONS = "-t 4 -n 2 -i 2000 -c 300 -r 3 -m 3 -v 2".split()
 COLUMNS = 72
-DRAW = re.compile(rb"\r([^\r\x1b]*)\x1b\[K")
+DRAW = re.compile(rb"\r([^\r\x1b]*)\x1b\[K\r?")
 
 
 

@@ -92,6 +92,33 @@ TEST(DrawProportional, TakesTheSlotOfTheWeightedDraw) {
   }
 }
 
+// The block-wise draw takes the slot of the weighted draw from the same one
+// draw on these weights (a draw within rounding of a boundary, which could
+// differ, has a chance near 1e-15 per draw), never a zero weight, and stays
+// in 0 .. n.
+TEST(DrawInBlocks, TakesTheSlotOfTheWeightedDraw) {
+  std::mt19937 rng(8);
+  seedWord a = 11, b = 11;
+  for (int trial = 0; trial < 5000; trial++) {
+    const int n = 1 + static_cast<int>(rng() % 90);
+    std::vector<double> q(n);
+    double Q = 0;
+    for (double &v : q) {
+      const unsigned kind = rng() % 3;
+      v = kind == 0 ? 0.0 : std::ldexp(1.0 + rng() % 1000, -static_cast<int>(rng() % 30));
+      Q += v;
+    }
+    if (Q == 0) continue;
+    std::vector<double> sums = q;
+    const int expected = weightedDraw(sums.data(), n, Q, a);
+    const int slot = drawInBlocks(q.data(), n, Q, b);
+    ASSERT_EQ(slot, expected) << "trial " << trial;
+    ASSERT_LT(slot, n) << "trial " << trial;
+    ASSERT_GT(q[slot], 0) << "trial " << trial;
+    ASSERT_EQ(a, b);
+  }
+}
+
 // Every draw is one rand_r value on the run's seed word, in a fixed order.
 TEST(Draws, ConsumeTheGeneratorInOrder) {
   seedWord seeds = 99;

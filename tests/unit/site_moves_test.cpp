@@ -209,7 +209,7 @@ TEST(SiteMoves, PlainAndLogWeightsAgree) {
 
 // The plain weights window by window as they are defined: each window's
 // even and odd columns in two chains, in column order, frequencies over
-// background; then the no-site weight, summed in slot order.
+// background; then the no-site weight, and their sum.
 std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &motif, int seq,
                                           double noSite, double &sum) {
   const int n = X.length[seq], w = motif.w;
@@ -234,9 +234,17 @@ std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &mot
 // The fast weights are the defined ones to the last bit, at every width and
 // wherever N runs cut the windows, while one workspace serves many
 // sequences and more widths than it keeps background products for, in
-// either order of visits.
+// either order of visits; long sequences, which get fewer entries, too.
 TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
-  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+  std::vector<testsupport::RandomModelOptions> cases = testsupport::propertyCases();
+  testsupport::RandomModelOptions longOnes = testsupport::movesOptions();
+  longOnes.name = "long sequences";
+  longOnes.numOfSequences = 2;
+  longOnes.minLength = 30000;
+  longOnes.length = 40000;
+  longOnes.maxw = 12;
+  cases.push_back(longOnes);
+  for (const testsupport::RandomModelOptions &c : cases) {
     testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
     SCOPED_TRACE(c.name);
     modelStruct &m = s.model;
@@ -259,7 +267,8 @@ TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
       const std::vector<double> expected = windowByWindowWeights(s.X, motif, seq, 12.0, expectedSum);
       for (int i = 0; i <= n; i++)
         ASSERT_EQ(weights[i], expected[i]) << "seq " << seq << " width " << w << " slot " << i;
-      ASSERT_EQ(sum, expectedSum) << "seq " << seq << " width " << w;
+      // The sum is associated in lanes: equal to rounding.
+      ASSERT_NEAR(sum, expectedSum, 1e-12 * expectedSum) << "seq " << seq << " width " << w;
     };
     for (int w = 1; w <= c.maxw; w++)
       for (int seq = 0; seq < m.numOfSequences; seq++) check(seq, w);
