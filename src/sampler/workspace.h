@@ -38,6 +38,7 @@ struct runWorkspace {
   // a sweep allocates nothing.
   std::vector<double> siteWeights;     // one slot per stored position, then no site
   std::vector<double> frequencies;     // [4j + b]: column j's frequency of base b
+  std::vector<double> columnBounds;    // [j]: the greedy pick's bound on columns j.. of a window
   std::vector<int> overlaps;           // motifs evicted by a drawn site
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
@@ -52,6 +53,12 @@ struct runWorkspace {
   };
   std::vector<windowProducts> backgrounds = std::vector<windowProducts>(16);
   int nextBackground = 0;
+  // How many of them a sequence of that length uses: all for ordinary
+  // lengths, fewer for long sequences, so that they hold about 2^18 doubles
+  // (besides the one entry a single very long sequence needs).
+  int backgroundSlots(int length) const {
+    return std::clamp((1 << 18) / std::max(length, 1), 1, static_cast<int>(backgrounds.size()));
+  }
   // The codes of that sequence as the vector path reads them.
   std::vector<std::uint64_t> pairCodes;
   const unsigned char *pairCodesOf = nullptr;
@@ -72,6 +79,7 @@ struct runWorkspace {
   void fitSites(int positions, int maxW, int motifs) {
     grow(siteWeights, static_cast<std::size_t>(positions) + 1);
     grow(frequencies, static_cast<std::size_t>(maxW) * 4);
+    grow(columnBounds, static_cast<std::size_t>(maxW) + 1);
     grow(overlaps, static_cast<std::size_t>(motifs));
   }
 
@@ -81,7 +89,8 @@ struct runWorkspace {
     int longest = 0;
     for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
     fitSites(longest, eModel.maxW, eModel.numOfMotifs);
-    for (windowProducts &kept : backgrounds) grow(kept.products, static_cast<std::size_t>(longest));
+    for (int t = 0; t < backgroundSlots(longest); t++)
+      grow(backgrounds[t].products, static_cast<std::size_t>(longest));
     grow(pairCodes, static_cast<std::size_t>(longest));
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));

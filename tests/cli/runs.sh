@@ -151,6 +151,17 @@ reproducible() {
       fail "run $k differs between -n 1 and -n 3"
   done
   [ "$(ls "$work/n1/out" | wc -l)" = 4 ] || fail "expected settings.txt and three run directories"
+  # The exact score's tables belong to each run, so its runs too are the same
+  # on any number of threads.
+  for n in 1 3; do
+    mkdir "$work/x$n"
+    (cd "$work/x$n" && PATH=$work/empty "$cisprog" -f "$fixtures/golden_exact/input.fa" -o out \
+      --exact $opts -n $n >/dev/null) || fail "--exact -n $n: exit status $?"
+  done
+  for k in 0 1 2; do
+    diff -r "$(run_dir "$work/x1/out" $k)" "$(run_dir "$work/x3/out" $k)" >/dev/null ||
+      fail "--exact run $k differs between -n 1 and -n 3"
+  done
   for p in 0 1 2; do
     grep -q "^Thread $p: $p to $((p + 1))\$" "$work/stdout3.txt" || fail "no Thread $p line"
     grep -q "^In main: thread $p has completed\$" "$work/stdout3.txt" || fail "no join line $p"

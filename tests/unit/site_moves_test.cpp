@@ -234,9 +234,17 @@ std::vector<double> windowByWindowWeights(const FASTA &X, const countStruct &mot
 // The fast weights are the defined ones to the last bit, at every width and
 // wherever N runs cut the windows, while one workspace serves many
 // sequences and more widths than it keeps background products for, in
-// either order of visits.
+// either order of visits; long sequences, which get fewer entries, too.
 TEST(SiteMoves, PlainWeightsAreTheWindowByWindowProducts) {
-  for (const testsupport::RandomModelOptions &c : testsupport::propertyCases()) {
+  std::vector<testsupport::RandomModelOptions> cases = testsupport::propertyCases();
+  testsupport::RandomModelOptions longOnes = testsupport::movesOptions();
+  longOnes.name = "long sequences";
+  longOnes.numOfSequences = 2;
+  longOnes.minLength = 30000;
+  longOnes.length = 40000;
+  longOnes.maxw = 12;
+  cases.push_back(longOnes);
+  for (const testsupport::RandomModelOptions &c : cases) {
     testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 77);
     SCOPED_TRACE(c.name);
     modelStruct &m = s.model;
@@ -562,8 +570,9 @@ int plainBestFreePosition(const FASTA &X, modelStruct m, int mot, int seq) {
   return chosen;
 }
 
-// On the random shapes, on repeats whose windows tie exactly, and with
-// backgrounds so small that the pick turns to logarithms, pickBestz lands
+// On the random shapes, on repeats whose windows tie exactly, with
+// backgrounds so small that the pick turns to logarithms, and with a PWM
+// pseudocount so small that window products underflow, pickBestz lands
 // where the plain scan does, move after move.
 TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
   std::vector<testsupport::RandomModelOptions> cases = testsupport::propertyCases();
@@ -571,6 +580,9 @@ TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
   repeats.name = "repeats";
   repeats.nProbability = 0;
   cases.push_back(repeats);
+  testsupport::RandomModelOptions underflow = testsupport::movesOptions();
+  underflow.name = "tiny pseudocount";
+  cases.push_back(underflow);
   for (const testsupport::RandomModelOptions &c : cases)
     for (bool tinyBackground : {false, true}) {
       SCOPED_TRACE(c.name + (tinyBackground ? ", tiny backgrounds" : ""));
@@ -586,6 +598,10 @@ TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
         s.X = testsupport::storeFromText(fasta, s.allCons);
         seedWord seeds(31);
         s.model = initializeRandomModel(s.X, s.allCons, seeds);
+      }
+      if (c.name == "tiny pseudocount") {
+        s.allCons.pseudo = 1e-30;
+        computeCounts(s.X, s.model, s.allCons);
       }
       if (tinyBackground)
         for (int i = 0; i < s.X.num; i++)
