@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace {
@@ -243,7 +244,7 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
   result.nullMean = mean;
   result.nullSd = std::sqrt(var);
   const double beta = std::max(result.nullSd, 1e-3 * std::max(1.0, std::fabs(mean))) *
-                      std::sqrt(6.0) / M_PI;
+                      std::sqrt(6.0) / std::numbers::pi;
   const double mu = mean - 0.5772156649 * beta;
   const double z = (result.score - mu) / beta;
   // P(max >= score) = 1 - exp(-exp(-z)); far in the tail that is exp(-z).

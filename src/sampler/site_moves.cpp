@@ -36,6 +36,8 @@ namespace {
 // below which the draw (on a grid of 2^-31) cannot tell the difference.
 constexpr double kNeglect = 0x1p-64;
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
+// Products at least this large are far from either underflow bound.
+constexpr double kSafeProduct = 0x1p-900;
 
 // ln P_back of the window of width w at pos, or -inf when the window table
 // holds 0 there (such a window cannot carry a site).
@@ -354,14 +356,42 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
   // underflow below a normal whole: no filter then.
   bool filter = motif.total > 0;
   for (int t = 0; t < 4 * w && filter; t++) filter = freq[t] <= 1;
-  const double kSlack = (8.0 * w + 16) * 0x1p-53;
-  constexpr double kSafeProduct = 0x1p-900;
+  // bound[t]: the largest product columns t .. w-1 can give. When even the
+  // smallest product of all columns stays far from underflow, no window
+  // touches the underflow bound, and a window can be dropped as soon as
+  // its first columns times that bound fall short.
+  double *bound = run.columnBounds.data();
+  bool earlyExit = false;
+  if (filter) {
+    double smallest = 1;
+    bound[w] = 1;
+    for (int t = w - 1; t >= 0; t--) {
+      const double *f = freq + 4 * t;
+      bound[t] = bound[t + 1] * std::max(std::max(f[0], f[1]), std::max(f[2], f[3]));
+      smallest *= std::min(std::min(f[0], f[1]), std::min(f[2], f[3]));
+    }
+    earlyExit = smallest >= kSafeProduct;
+  }
+  // Consecutive windows' backgrounds slide (one factor in, one out) for
+  // at most kSlides windows before they are multiplied out afresh.
+  constexpr int kSlides = 64;
+  const double kSlack = (8.0 * w + 4 * kSlides + 16) * 0x1p-53;
 
   double best = noSite;
   int chosen = -1;
   bool plainHolds = true;
   double largestMissing = 0;
   int start = 0, end = 0;
+  // The site's own window is one the scan weighs too, so its weight bounds
+  // the winner's from below from the start: windows that fall short of it
+  // need no exact weight even before the scan reaches it.
+  double floor = 0;
+  if (filter && eModel.z[seq][mot] >= 0 && pieceContainsNorOverlaps(X, eModel, seq, mot) == 0) {
+    const int c = eModel.z[seq][mot];
+    const double b = tableOfBackground(X, seq, c, w);
+    const double p = motifProduct(motif, codes + c);
+    if (b >= kSafeProduct && p >= kSafeProduct) floor = p / b;
+  }
   // The window at i weighed as the moves define it; false when the plain
   // comparison stops holding (the logarithmic one then decides).
   auto weighExactly = [&](int i) {
@@ -379,31 +409,60 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
     }
     return true;
   };
+  // Whether the window at i surely falls short of the best, from products
+  // that differ from the exact ones only by rounding (the window's
+  // background product given).
+  auto fallsShort = [&](int i, double windowBack) {
+    if (windowBack < kSafeProduct) return false;
+    const double threshold = std::max(best, floor) * (1 - kSlack) * windowBack;
+    const double *f = freq;
+    const unsigned char *c = codes + i;
+    if (earlyExit) {
+      double q = 1;
+      for (int t = 0; t < w; t++, f += 4) {
+        q *= f[c[t]];
+        if (q * bound[t + 1] < threshold) return true;
+      }
+      return false;
+    }
+    double q0 = 1, q1 = 1;
+    int t = 0;
+    for (; t + 1 < w; t += 2) {
+      q0 *= f[4 * t + c[t]];
+      q1 *= f[4 * t + 4 + c[t + 1]];
+    }
+    if (t < w) q0 *= f[4 * t + c[t]];
+    const double q = q0 * q1;
+    return q >= kSafeProduct && q < threshold;
+  };
   const double *back = X.back[seq].data();
   for (int from = 0; plainHolds && runs.next(from, start, end); from = end) {
+    double windowBack = 0;
+    int slid = kSlides;  // no background to slide from yet
     for (int i = start; i < end; i++) {
-      if (noN[i] < w) continue;  // an N code in the window
+      if (noN[i] < w) {  // an N code in the window
+        slid = kSlides;
+        continue;
+      }
       if (filter) {
-        // Both products in two chains each, for speed: only their
-        // rounding differs from the exact ones.
-        double q0 = 1, q1 = 1, b0 = 1, b1 = 1;
-        int t = 0;
-        for (; t + 1 < w; t += 2) {
-          q0 *= freq[4 * t + codes[i + t]];
-          q1 *= freq[4 * t + 4 + codes[i + t + 1]];
-          b0 *= back[i + t];
-          b1 *= back[i + t + 1];
+        if (slid < kSlides) {
+          // The ratio first: only a multiplication waits on the last window.
+          windowBack *= back[i + w - 1] / back[i - 1];
+          slid++;
+        } else {
+          double b0 = 1, b1 = 1;
+          int t = 0;
+          for (; t + 1 < w; t += 2) {
+            b0 *= back[i + t];
+            b1 *= back[i + t + 1];
+          }
+          if (t < w) b0 *= back[i + t];
+          windowBack = b0 * b1;
+          slid = 0;
         }
-        if (t < w) {
-          q0 *= freq[4 * t + codes[i + t]];
-          b0 *= back[i + t];
-        }
-        const double q = q0 * q1, bApprox = b0 * b1;
-        // Far above the thresholds, where the exact weight is finite and
-        // no bound is touched, a window short of the best by more than the
-        // rounding cannot win.
-        if (q >= kSafeProduct && bApprox >= kSafeProduct && q / bApprox < best * (1 - kSlack))
-          continue;
+        // Sliding keeps its relative error only in the normal range.
+        if (!(windowBack >= kSafeProduct)) slid = kSlides;
+        if (fallsShort(i, windowBack)) continue;
       }
       if (!weighExactly(i)) {
         plainHolds = false;

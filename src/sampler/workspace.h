@@ -38,6 +38,7 @@ struct runWorkspace {
   // a sweep allocates nothing.
   std::vector<double> siteWeights;     // one slot per stored position, then no site
   std::vector<double> frequencies;     // [4j + b]: column j's frequency of base b
+  std::vector<double> columnBounds;    // [j]: the greedy pick's bound on columns j.. of a window
   std::vector<int> overlaps;           // motifs evicted by a drawn site
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
@@ -78,6 +79,7 @@ struct runWorkspace {
   void fitSites(int positions, int maxW, int motifs) {
     grow(siteWeights, static_cast<std::size_t>(positions) + 1);
     grow(frequencies, static_cast<std::size_t>(maxW) * 4);
+    grow(columnBounds, static_cast<std::size_t>(maxW) + 1);
     grow(overlaps, static_cast<std::size_t>(motifs));
   }
 

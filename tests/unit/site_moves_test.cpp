@@ -570,8 +570,9 @@ int plainBestFreePosition(const FASTA &X, modelStruct m, int mot, int seq) {
   return chosen;
 }
 
-// On the random shapes, on repeats whose windows tie exactly, and with
-// backgrounds so small that the pick turns to logarithms, pickBestz lands
+// On the random shapes, on repeats whose windows tie exactly, with
+// backgrounds so small that the pick turns to logarithms, and with a PWM
+// pseudocount so small that window products underflow, pickBestz lands
 // where the plain scan does, move after move.
 TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
   std::vector<testsupport::RandomModelOptions> cases = testsupport::propertyCases();
@@ -579,6 +580,9 @@ TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
   repeats.name = "repeats";
   repeats.nProbability = 0;
   cases.push_back(repeats);
+  testsupport::RandomModelOptions underflow = testsupport::movesOptions();
+  underflow.name = "tiny pseudocount";
+  cases.push_back(underflow);
   for (const testsupport::RandomModelOptions &c : cases)
     for (bool tinyBackground : {false, true}) {
       SCOPED_TRACE(c.name + (tinyBackground ? ", tiny backgrounds" : ""));
@@ -594,6 +598,10 @@ TEST(SiteMoves, PickBestzChoosesAsThePlainScan) {
         s.X = testsupport::storeFromText(fasta, s.allCons);
         seedWord seeds(31);
         s.model = initializeRandomModel(s.X, s.allCons, seeds);
+      }
+      if (c.name == "tiny pseudocount") {
+        s.allCons.pseudo = 1e-30;
+        computeCounts(s.X, s.model, s.allCons);
       }
       if (tinyBackground)
         for (int i = 0; i < s.X.num; i++)
