@@ -12,7 +12,9 @@ column `significant`):
   no-motif           random sequences made by make_example.py with no site
   planted            30 random sequences of 200 bases, each carrying one site of
                      a 12-base motif of 10 bits (--bits), on either strand
-  planted-short      the same with sequences of 100 bases
+  planted-short      the same with sequences of 100 bases (not in the default
+                     kinds: with the default -S and -C the learning keeps no
+                     motif in most of these)
 
 For the motif-free kinds the share is the rate of false calls. For the
 planted kinds the power counts the analyses where a significant motif matches
@@ -183,7 +185,7 @@ def main():
     ap.add_argument("--analyses", type=int, default=40, help="analyses per kind of data set")
     ap.add_argument("--jobs", type=int, default=2, help="analyses at once")
     ap.add_argument("--kinds",
-                    default="shuffled-example,shuffled-real,no-motif,planted,planted-short")
+                    default="shuffled-example,shuffled-real,no-motif,planted")
     ap.add_argument("--options", default="-t 10 -n 1 -r 4 -m 6",
                     help="cisprog options of every analysis")
     ap.add_argument("--bits", type=float, default=10.0,

@@ -93,10 +93,8 @@ const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &ru
   double *products = slot->products.data();
   const int *noN = X.noN[seq].data();
   const int windows = std::max(n - w + 1, 0);
-  int i = 0;
-  for (; i + 3 < windows; i += 4) backgroundProducts<4>(back + i, w, products + i);
-  for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
-  for (i = 0; i < windows; i++)
+  windowBackgroundProducts(back, w, windows, products);
+  for (int i = 0; i < windows; i++)
     if (noN[i] < w) products[i] = 0;
   return products;
 }

@@ -92,6 +92,12 @@ windowSums weighWindowsScalar(const windowInputs &in, double *weights) {
   return s;
 }
 
+void windowBackgroundProductsScalar(const double *back, int w, int windows, double *products) {
+  int i = 0;
+  for (; i + 3 < windows; i += 4) backgroundProducts<4>(back + i, w, products + i);
+  for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+}
+
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes) {
   for (int i = 0; i < n; i++) {
     const std::uint64_t c = codes[i];
@@ -149,7 +155,33 @@ __attribute__((target("avx2"))) inline void weighGroup(const windowInputs &in, i
   lanes = _mm256_add_pd(lanes, _mm256_loadu_pd(weights + i));
 }
 
+// The background products of G groups of four windows from window i on.
+template <int G>
+__attribute__((target("avx2"))) inline void groupBackgrounds(const double *back, int w, int i,
+                                                             double *products) {
+  __m256d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm256_set1_pd(1.0);
+  int j = 0;
+  for (; j + 1 < w; j += 2)
+    for (int g = 0; g < G; g++) {
+      even[g] = _mm256_mul_pd(even[g], _mm256_loadu_pd(back + i + 4 * g + j));
+      odd[g] = _mm256_mul_pd(odd[g], _mm256_loadu_pd(back + i + 4 * g + j + 1));
+    }
+  if (j < w)
+    for (int g = 0; g < G; g++)
+      even[g] = _mm256_mul_pd(even[g], _mm256_loadu_pd(back + i + 4 * g + j));
+  for (int g = 0; g < G; g++) _mm256_storeu_pd(products + i + 4 * g, _mm256_mul_pd(even[g], odd[g]));
+}
+
 }  // namespace
+
+__attribute__((target("avx2"))) void windowBackgroundProductsAvx2(const double *back, int w,
+                                                                  int windows, double *products) {
+  int i = 0;
+  for (; i + 7 < windows; i += 8) groupBackgrounds<2>(back, w, i, products);
+  for (; i + 3 < windows; i += 4) groupBackgrounds<1>(back, w, i, products);
+  for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+}
 
 __attribute__((target("avx2"))) windowSums weighWindowsAvx2(const windowInputs &in,
                                                             double *weights) {
@@ -186,8 +218,19 @@ windowSums weighWindowsAvx2(const windowInputs &in, double *weights) {
   return weighWindowsScalar(in, weights);
 }
 
+void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products) {
+  windowBackgroundProductsScalar(back, w, windows, products);
+}
+
 #endif
 
 windowSums weighWindows(const windowInputs &in, double *weights) {
   return avx2Chosen() ? weighWindowsAvx2(in, weights) : weighWindowsScalar(in, weights);
+}
+
+void windowBackgroundProducts(const double *back, int w, int windows, double *products) {
+  if (avx2Chosen())
+    windowBackgroundProductsAvx2(back, w, windows, products);
+  else
+    windowBackgroundProductsScalar(back, w, windows, products);
 }

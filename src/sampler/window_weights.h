@@ -43,6 +43,13 @@ windowSums weighWindows(const windowInputs &in, double *weights);
 windowSums weighWindowsScalar(const windowInputs &in, double *weights);
 windowSums weighWindowsAvx2(const windowInputs &in, double *weights);
 
+// The background product of windows 0 .. windows-1 of width w over the
+// background array back (each window in the chains described above; the
+// caller sets the unusable ones aside). Dispatching form, then the paths.
+void windowBackgroundProducts(const double *back, int w, int windows, double *products);
+void windowBackgroundProductsScalar(const double *back, int w, int windows, double *products);
+void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products);
+
 // The pair codes of a sequence for the AVX2 path.
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes);
 

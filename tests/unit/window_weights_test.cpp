@@ -53,4 +53,22 @@ TEST(WindowWeights, Avx2PathGivesTheScalarBits) {
   }
 }
 
+// The same for the windows' background products, at every width and for
+// window counts on either side of the vector groups.
+TEST(WindowWeights, Avx2BackgroundProductsGiveTheScalarBits) {
+  if (!avx2Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(4);
+  for (int trial = 0; trial < 300; trial++) {
+    const int n = 1 + static_cast<int>(rng() % 120);
+    const int w = 1 + static_cast<int>(rng() % 40);
+    std::vector<double> back(n);
+    for (double &b : back) b = (1 + rng() % 1000) / 4000.0;
+    const int windows = std::max(n - w + 1, 0);
+    std::vector<double> scalar(n, -1.0), vector(n, -1.0);
+    windowBackgroundProductsScalar(back.data(), w, windows, scalar.data());
+    windowBackgroundProductsAvx2(back.data(), w, windows, vector.data());
+    ASSERT_EQ(scalar, vector) << "trial " << trial << " width " << w;
+  }
+}
+
 }  // namespace
