@@ -383,12 +383,12 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
   // The site's own window is one the scan weighs too, so its weight bounds
   // the winner's from below from the start: windows that fall short of it
   // need no exact weight even before the scan reaches it.
-  double floor = 0;
+  double ownWeight = 0;
   if (filter && eModel.z[seq][mot] >= 0 && pieceContainsNorOverlaps(X, eModel, seq, mot) == 0) {
     const int c = eModel.z[seq][mot];
     const double b = tableOfBackground(X, seq, c, w);
     const double p = motifProduct(motif, codes + c);
-    if (b >= kSafeProduct && p >= kSafeProduct) floor = p / b;
+    if (b >= kSafeProduct && p >= kSafeProduct) ownWeight = p / b;
   }
   // The window at i weighed as the moves define it; false when the plain
   // comparison stops holding (the logarithmic one then decides).
@@ -412,7 +412,7 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
   // background product given).
   auto fallsShort = [&](int i, double windowBack) {
     if (windowBack < kSafeProduct) return false;
-    const double threshold = std::max(best, floor) * (1 - kSlack) * windowBack;
+    const double threshold = std::max(best, ownWeight) * (1 - kSlack) * windowBack;
     const double *f = freq;
     const unsigned char *c = codes + i;
     if (earlyExit) {
