@@ -103,9 +103,12 @@ double scorePieceByMotif(const FASTA &X, const modelStruct &eModel, int mot, int
   const int w = motif.w;
   const int s = eModel.z[seq][mot];
   if (s < 0 || s + w > X.length[seq]) return 0;
-  const unsigned char *codes = X.seq[seq].data() + s;
+  return motifProduct(motif, X.seq[seq].data() + s);
+}
+
+double motifProduct(const countStruct &motif, const unsigned char *codes) {
   const double T = motif.total;
   double product = 1.0;
-  for (int j = 0; j < w; j++) product = (motif.counts[codes[j]][j] * product) / T;
+  for (int j = 0; j < motif.w; j++) product = (motif.counts[codes[j]][j] * product) / T;
   return product;
 }

@@ -45,6 +45,11 @@ double fullPosterior(const FASTA &X, const modelStruct &eModel,
 // or 0 when the motif cannot be placed there.
 double scorePieceByMotif(const FASTA &X, const modelStruct &eModel, int mot, int seq);
 
+// P_motif of the window whose codes start at `codes`, as the site moves
+// define it: the running product multiplied by each column's count and then
+// divided by the total, column by column. No placement test.
+double motifProduct(const countStruct &motif, const unsigned char *codes);
+
 // Product of the motif's raw counts along the window at z[seq][mot], or 0
 // for an unusable window; other motifs' sites are not consulted.
 double scorePieceByMotifAO(const FASTA &X, const modelStruct &eModel, int mot, int seq);

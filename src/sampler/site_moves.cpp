@@ -306,16 +306,6 @@ class unblockedRuns {
   int mot_, seq_, w_, limit_;
 };
 
-// P_motif of the window at `codes` as the site moves define it: the
-// running product multiplied by each column's count and then divided by the
-// total, column by column.
-double motifProduct(const countStruct &motif, const unsigned char *codes) {
-  const double T = motif.total;
-  double product = 1.0;
-  for (int j = 0; j < motif.w; j++) product = (motif.counts[codes[j]][j] * product) / T;
-  return product;
-}
-
 // The best free position of motif mot in sequence seq (the site's own
 // counts included), or -1 when no position beats the no-site weight. Ties
 // keep the earlier candidate: no site first, then lower positions.
