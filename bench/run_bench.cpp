@@ -42,8 +42,8 @@ int main(int argc, char **argv) {
   std::printf("wall time of the run:            %.3f s (learning %.3f s)\n", wall,
               s.totalSeconds);
   std::printf("sampling phase:                  %d sweeps in %.3f s, %.1f sweeps/s\n",
-              s.samplingSweeps, s.samplingSeconds,
-              s.samplingSeconds > 0 ? s.samplingSweeps / s.samplingSeconds : 0.0);
+              s.samplingSweeps(), s.samplingSeconds(),
+              s.samplingSeconds() > 0 ? s.samplingSweeps() / s.samplingSeconds() : 0.0);
   for (const LearnStats::phase &phase : s.phases) {
     const std::string label = std::string(phase.name) + ":";
     std::printf("phase %-26s %lld sweeps in %.3f s, %.1f sweeps/s\n", label.c_str(), phase.sweeps,

@@ -104,8 +104,6 @@ struct Schedule {
     if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
   }
 
-  // The working model restarts from the best one, whose score becomes the
-  // reference even when clean-up lowered it.
   // A program move of sequence i; true when it changed the membership.
   bool programMove(int i) {
     const int changed = sampleI(X, eModel, i, run);
@@ -113,6 +111,8 @@ struct Schedule {
     return changed == 1;
   }
 
+  // The working model restarts from the best one, whose score becomes the
+  // reference even when clean-up lowered it.
   void restartFromBest() {
     sinceBest.touchAll();
     sinceBest.copy(best, eModel);
@@ -172,7 +172,7 @@ void Schedule::samplingPhase() {
     }
     if (progress) std::fprintf(fp2, " (%d: %lf: %d); ", iter, current, noimprovement);
   }
-  run.stats.samplingSweeps = iter;
+  run.stats.phases[0].sweeps = iter;
 }
 
 void Schedule::extraSiteSweeps() {
@@ -339,8 +339,6 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
     phase.seconds = secondsSince(phaseStart);
   };
   timed(phases[0], [&] { s.samplingPhase(); });
-  phases[0].sweeps = run.stats.samplingSweeps;
-  run.stats.samplingSeconds = phases[0].seconds;
   timed(phases[1], [&] { s.extraSiteSweeps(); });
   phases[1].sweeps = allCons.improve;
   timed(phases[2], [&] { s.programResampling(); });

@@ -17,9 +17,7 @@
 
 // What the learning schedule did, for benchmarks and tests.
 struct LearnStats {
-  int samplingSweeps = 0;         // iterations of the sampling phase
   long posteriorEvaluations = 0;  // fullPosterior calls, all phases
-  double samplingSeconds = 0;     // wall time of the sampling phase
   double totalSeconds = 0;        // wall time of the whole schedule
   // The sweeps and wall time of each sweeping phase, in schedule order.
   struct phase {
@@ -29,6 +27,10 @@ struct LearnStats {
   };
   phase phases[5] = {{"sampling"}, {"extra site sweeps"}, {"program resampling"},
                      {"hill climbing"}, {"program counts"}};
+
+  // Iterations and wall time of the sampling phase.
+  int samplingSweeps() const { return static_cast<int>(phases[0].sweeps); }
+  double samplingSeconds() const { return phases[0].seconds; }
 };
 
 // Everything one run owns but its models; see the top of this file.

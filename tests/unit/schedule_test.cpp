@@ -127,7 +127,7 @@ TEST(Schedule, ConvergenceCriterionStopsSampling) {
   f.learn(5, t);
   EXPECT_NE(t.progress.find(": 1); "), std::string::npos);
   EXPECT_EQ(t.progress.find(": 2); "), std::string::npos);
-  EXPECT_LT(f.stats.samplingSweeps, 1000);
+  EXPECT_LT(f.stats.samplingSweeps(), 1000);
 }
 
 // The same seed word gives the same model and the same traces.
@@ -211,7 +211,7 @@ TEST(Schedule, SamplingCountersAgreeAcrossTheFiles) {
     const auto &R = log.records;
     const int n = static_cast<int>(R.size());
     ASSERT_GE(n, 1);
-    ASSERT_EQ(n, f.stats.samplingSweeps);
+    ASSERT_EQ(n, f.stats.samplingSweeps());
     ASSERT_GE(t.posterior.size(), static_cast<size_t>(n) + 1);
     // The start: "-1 p" and then "0 p" with the same value.
     EXPECT_EQ(t.posterior[0].substr(3), t.posterior[1].substr(2));
@@ -263,7 +263,7 @@ TEST(Schedule, HillClimbingSweepsEndOnTheirLastChange) {
       EXPECT_GT(std::stod(records[k]), std::stod(records[k - 1]));
     EXPECT_EQ(t.progress.substr(to + 22, t.progress.find('\n', to) - to - 22), records.back());
 
-    const size_t first = f.stats.samplingSweeps + 1 + 2 * iter;
+    const size_t first = f.stats.samplingSweeps() + 1 + 2 * iter;
     const size_t last = t.posterior.size() - (r - 1) * 2 * iter;  // one past the sweeps
     ASSERT_LT(first, last);
     std::vector<std::string> ended;
