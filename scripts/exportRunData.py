@@ -182,7 +182,7 @@ def build(args):
                 "core_consensus": row.core_consensus, "core_information_bits": row.bits,
                 "significance": row.significance, "significant": row.significant,
                 "similar_to": row.similar, "best_match": row.best_match or None,
-                "match_score": row.match_score})
+                "match_score": row.match_score, "match_evalue": row.match_evalue or None})
         motifs.append(entry)
 
     doc = {

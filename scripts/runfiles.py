@@ -507,15 +507,27 @@ class MotifTableRow:
         self.match_score = float(fields["match_score"]) if fields.get("match_score") else None
         self.match_offset = int(fields["match_offset"]) if fields.get("match_offset") else None
         self.match_strand = fields.get("match_strand", "")
+        # Tables written before the match had an E-value lack the column.
+        self.match_evalue = fields.get("match_evalue", "")
 
     @property
     def significance_value(self):
-        """The figure as a float, for sorting; a mantissa-exponent text below
-        what a float holds counts as 0."""
-        try:
-            return float(self.significance)
-        except ValueError:
-            return 0.0
+        """The figure as a float, for sorting."""
+        return expected_value(self.significance)
+
+    @property
+    def match_evalue_value(self):
+        """The match's E-value as a float, None without one."""
+        return expected_value(self.match_evalue) if self.match_evalue else None
+
+
+def expected_value(text):
+    """An expected number of motifs.tsv as a float; a mantissa-exponent text
+    below what a float holds counts as 0."""
+    try:
+        return float(text)
+    except ValueError:
+        return 0.0
 
 
 def read_motif_table(run_dir):

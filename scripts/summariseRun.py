@@ -257,8 +257,13 @@ def match_text(row, collections):
                 'package r-bioc-pwmenrich, or name a MEME or JASPAR file in CISPROG_MOTIF_DB</span>')
     if row is None or not row.best_match:
         return '<span class="none">none</span>'
-    strength = "close" if row.match_score >= 0.8 else "weak"
-    return ("<b>%s</b> (%s: mean column correlation %.2f, offset %d, %s strand)"
+    evalue = row.match_evalue_value
+    if evalue is None:
+        strength = "no E-value"
+    else:
+        strength = "close" if evalue < CLOSE_MATCH else "weak, could be chance"
+        strength += ": E-value %s" % esc(row.match_evalue)
+    return ("<b>%s</b> (%s; mean column correlation %.2f, offset %d, %s strand)"
             % (esc(row.best_match), strength, row.match_score, row.match_offset,
                "same" if row.match_strand == "+" else "other"))
 
@@ -364,7 +369,13 @@ def build(args):
     w("<dt>significance</dt><dd>the expected number of motifs at least this strong in motif-free "
       "sequences of the same lengths and dinucleotide composition; below %s the motif is called "
       "significant. The core is the run of columns from the first to the last that holds at "
-      "least 0.5 bits.</dd>\n</dl>\n" % SIGNIFICANCE_LEVEL)
+      "least 0.5 bits.</dd>\n" % SIGNIFICANCE_LEVEL)
+    w("<dt>best known match</dt><dd>the known matrix whose columns align best with the core, "
+      "with the mean column correlation of the alignment. Its E-value is the expected number "
+      "of known matrices that would match as well a random core made of the same columns in "
+      "another order (the same width and composition); the match is called close below %s, "
+      "else it could well be chance (AT-rich cores, for one, resemble many AT-rich matrices)."
+      "</dd>\n</dl>\n" % CLOSE_MATCH)
 
     # Motifs, by significance, near-copies grouped.
     logos = Logos(args.outdir)
@@ -461,6 +472,9 @@ def build(args):
 
 
 SIGNIFICANCE_LEVEL = 0.05
+# A known match is called close only when so good a match to a random core of
+# the same columns is this rare over the whole collection.
+CLOSE_MATCH = 0.05
 
 
 def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo):

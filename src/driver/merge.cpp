@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "common/fatal.h"
@@ -67,10 +68,18 @@ std::vector<partRun> runsOf(const std::string &part) {
 int mergeParts(const std::string &prefix, const std::vector<std::string> &parts) {
   // The parts' settings: equal apart from the thread count.
   std::vector<std::string> settings;
+  // The analysis started with the earliest part: the merged settings.txt
+  // keeps that time, which the summary page gives as the start.
+  std::optional<struct timespec> started;
   for (const std::string &part : parts) {
     std::optional<std::string> text = readWholeFile(part + "/settings.txt");
     if (!text) fileError((part + "/settings.txt").c_str(), "is not readable");
     settings.push_back(withoutThreadLine(*text));
+    struct stat st;
+    if (stat((part + "/settings.txt").c_str(), &st) == 0 &&
+        (!started || st.st_mtim.tv_sec < started->tv_sec ||
+         (st.st_mtim.tv_sec == started->tv_sec && st.st_mtim.tv_nsec < started->tv_nsec)))
+      started = st.st_mtim;
     if (settings.back() != settings.front())
       fatalMessage(stderr, "%s/settings.txt differs from %s/settings.txt: \"%s\".\n",
                    part.c_str(), parts.front().c_str(),
@@ -127,6 +136,12 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
   std::FILE *fp = openForWrite(settingsPath);
   std::fputs(first->c_str(), fp);
   closeChecked(fp, settingsPath);
+  if (started) {
+    // Only the page's date depends on it: a file system that refuses the
+    // time leaves the merge's own.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, *started};
+    utimensat(AT_FDCWD, settingsPath.c_str(), times, 0);
+  }
 
   globalBestRecord globalBest;
   for (const std::optional<partRun> &r : byRun) globalBest.offer(r->record.posterior, r->record.run);

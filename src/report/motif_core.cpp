@@ -14,19 +14,19 @@ std::array<double, 4> frequencies(const std::array<double, 4> &counts) {
   return f;
 }
 
-// Pearson correlation of two columns' base frequencies. A flat column
-// carries no shape to compare, so it correlates with nothing.
-double columnCorrelation(const std::array<double, 4> &x, const std::array<double, 4> &y) {
-  std::array<double, 4> fx = frequencies(x), fy = frequencies(y);
-  double sxy = 0, sxx = 0, syy = 0;
+// A column's frequencies centred on 1/4 and scaled to length 1. A flat
+// column carries no shape to compare, so it correlates with nothing.
+std::array<double, 4> profileColumn(const std::array<double, 4> &counts) {
+  std::array<double, 4> f = frequencies(counts);
+  double sxx = 0;
   for (int b = 0; b < 4; b++) {
-    double dx = fx[b] - 0.25, dy = fy[b] - 0.25;  // frequencies average 1/4
-    sxy += dx * dy;
-    sxx += dx * dx;
-    syy += dy * dy;
+    f[b] -= 0.25;  // frequencies average 1/4
+    sxx += f[b] * f[b];
   }
-  if (sxx < 1e-12 || syy < 1e-12) return 0;
-  return sxy / std::sqrt(sxx * syy);
+  if (sxx < 1e-12) return {0, 0, 0, 0};
+  const double scale = 1 / std::sqrt(sxx);
+  for (double &v : f) v *= scale;
+  return f;
 }
 
 }  // namespace
@@ -75,22 +75,34 @@ ColumnMatrix reverseComplement(const ColumnMatrix &counts) {
   return rc;
 }
 
-MotifAlignment alignMotifs(const ColumnMatrix &a, const ColumnMatrix &b, int minOverlap) {
-  const int wa = static_cast<int>(a.size()), wb = static_cast<int>(b.size());
+ColumnProfile columnProfile(const ColumnMatrix &counts) {
+  ColumnProfile profile(counts.size());
+  for (std::size_t j = 0; j < counts.size(); j++) profile[j] = profileColumn(counts[j]);
+  return profile;
+}
+
+MotifAlignment alignProfiles(const ColumnProfile &a, const ColumnProfile &bForward,
+                             const ColumnProfile &bReverse, int minOverlap, bool byTotal) {
+  const int wa = static_cast<int>(a.size()), wb = static_cast<int>(bForward.size());
   MotifAlignment best;
   if (minOverlap < 1) minOverlap = 1;
   for (int strand = 0; strand < 2; strand++) {
-    const ColumnMatrix bb = strand == 0 ? b : reverseComplement(b);
+    const ColumnProfile &bb = strand == 0 ? bForward : bReverse;
     for (int offset = minOverlap - wb; offset <= wa - minOverlap; offset++) {
-      int from = std::max(0, offset), to = std::min(wa, offset + wb);
-      int overlap = to - from;
+      const int from = std::max(0, offset), to = std::min(wa, offset + wb);
+      const int overlap = to - from;
       if (overlap < minOverlap) continue;
       double sum = 0;
-      for (int j = from; j < to; j++) sum += columnCorrelation(a[j], bb[j - offset]);
-      double mean = sum / overlap;
+      for (int j = from; j < to; j++) {
+        const std::array<double, 4> &x = a[j], &y = bb[j - offset];
+        sum += x[0] * y[0] + x[1] * y[1] + x[2] * y[2] + x[3] * y[3];
+      }
+      const double mean = sum / overlap;
+      const double value = byTotal ? sum : mean;
+      const double bestValue = byTotal ? best.correlation * best.overlap : best.correlation;
       // Ties go to the longer overlap, then to the first found.
-      if (mean > best.correlation + 1e-12 ||
-          (std::fabs(mean - best.correlation) <= 1e-12 && overlap > best.overlap)) {
+      if (best.overlap == 0 || value > bestValue + 1e-12 ||
+          (std::fabs(value - bestValue) <= 1e-12 && overlap > best.overlap)) {
         best.correlation = mean;
         best.offset = offset;
         best.reverse = strand == 1;
@@ -99,6 +111,11 @@ MotifAlignment alignMotifs(const ColumnMatrix &a, const ColumnMatrix &b, int min
     }
   }
   return best;
+}
+
+MotifAlignment alignMotifs(const ColumnMatrix &a, const ColumnMatrix &b, int minOverlap) {
+  return alignProfiles(columnProfile(a), columnProfile(b), columnProfile(reverseComplement(b)),
+                       minOverlap);
 }
 
 bool similarCores(const ColumnMatrix &a, const ColumnMatrix &b) {

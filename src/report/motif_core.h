@@ -50,6 +50,19 @@ struct MotifAlignment {
 };
 MotifAlignment alignMotifs(const ColumnMatrix &a, const ColumnMatrix &b, int minOverlap);
 
+// A matrix prepared for many alignments: per column its base frequencies less
+// 1/4, scaled to length 1 (a flat column all 0), so that the Pearson
+// correlation of two columns is the dot product of their profiles.
+using ColumnProfile = std::vector<std::array<double, 4>>;
+ColumnProfile columnProfile(const ColumnMatrix &counts);
+
+// alignMotifs on prepared matrices: bForward is b's profile, bReverse that of
+// its reverse complement. By default the alignment of the highest mean
+// correlation is taken; with byTotal, that of the highest sum of column
+// correlations, which counts a long close alignment above a short one.
+MotifAlignment alignProfiles(const ColumnProfile &a, const ColumnProfile &bForward,
+                             const ColumnProfile &bReverse, int minOverlap, bool byTotal = false);
+
 // True when two cores align with kSimilarCorrelation over kSimilarOverlap
 // columns or more.
 bool similarCores(const ColumnMatrix &a, const ColumnMatrix &b);

@@ -2,8 +2,10 @@
 #include "report/motif_db.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 namespace {
@@ -115,19 +117,85 @@ std::vector<MotifCollection> installedCollections() {
   return dbs;
 }
 
-KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<MotifCollection> &dbs) {
-  KnownMatch best;
+std::vector<PreparedKnown> prepareKnown(const std::vector<MotifCollection> &dbs) {
+  std::vector<PreparedKnown> known;
   for (const MotifCollection &db : dbs)
-    for (const KnownMotif &known : db.motifs) {
-      // A short core would match some column run of nearly any matrix.
-      const int overlap = std::min<int>(kSimilarOverlap, static_cast<int>(known.counts.size()));
-      if (static_cast<int>(core.size()) < overlap) continue;
-      MotifAlignment al = alignMotifs(core, known.counts, overlap);
-      if (al.overlap == 0) continue;
-      if (best.motif == nullptr || al.correlation > best.alignment.correlation) {
-        best.motif = &known;
-        best.alignment = al;
-      }
+    for (const KnownMotif &m : db.motifs)
+      known.push_back({&m, columnProfile(m.counts), columnProfile(reverseComplement(m.counts)),
+                       std::min<int>(kSimilarOverlap, static_cast<int>(m.counts.size()))});
+  return known;
+}
+
+namespace {
+
+// Natural log of the chance that a Gumbel variable of this mean and standard
+// deviation reaches x, kept finite far in the tail.
+double logGumbelTail(double x, double mean, double sd) {
+  // Scores are means of correlations: a spread below this is rounding, and a
+  // null that never varies must not make any higher score infinitely rare.
+  constexpr double kMinScale = 0.01;
+  const double pi = 3.14159265358979323846, euler = 0.57721566490153286;
+  const double scale = std::max(sd * std::sqrt(6.0) / pi, kMinScale);
+  const double z = (x - (mean - euler * scale)) / scale;
+  // 1 - exp(-exp(-z)) is exp(-z) to within a factor 1 - exp(-z) / 2.
+  return z > 30 ? -z : std::log(-std::expm1(-std::exp(-z)));
+}
+
+}  // namespace
+
+KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKnown> &known,
+                          int shuffles, seedWord &seeds) {
+  KnownMatch best;
+  const int w = static_cast<int>(core.size());
+  std::vector<const PreparedKnown *> usable;
+  for (const PreparedKnown &k : known)
+    if (w >= k.minOverlap) usable.push_back(&k);
+  if (usable.empty()) return best;
+  const ColumnProfile profile = columnProfile(core);
+  const std::size_t n = usable.size();
+  std::vector<MotifAlignment> found(n);
+  for (std::size_t k = 0; k < n; k++)
+    found[k] = alignProfiles(profile, usable[k]->forward, usable[k]->reverse,
+                             usable[k]->minOverlap, true);
+
+  std::vector<double> total(n);
+  for (std::size_t k = 0; k < n; k++) total[k] = found[k].correlation * found[k].overlap;
+
+  // Each matrix's best scores against the core's columns in random order.
+  std::vector<double> sum(n, 0), sumSq(n, 0);
+  std::vector<int> reached(n, 0);
+  std::vector<int> order(w);
+  ColumnProfile shuffled(w);
+  for (int r = 0; r < shuffles; r++) {
+    std::iota(order.begin(), order.end(), 0);
+    randomPermute(order.data(), w, seeds);
+    for (int j = 0; j < w; j++) shuffled[j] = profile[order[j]];
+    for (std::size_t k = 0; k < n; k++) {
+      const MotifAlignment al = alignProfiles(shuffled, usable[k]->forward, usable[k]->reverse,
+                                              usable[k]->minOverlap, true);
+      const double s = al.correlation * al.overlap;
+      sum[k] += s;
+      sumSq[k] += s * s;
+      if (s >= total[k] - 1e-9) reached[k]++;
     }
+  }
+
+  // The match least likely by chance; of equal chances the higher score.
+  double bestLog = 0;
+  for (std::size_t k = 0; k < n; k++) {
+    const double mean = sum[k] / shuffles;
+    const double var = std::max(0.0, (sumSq[k] - shuffles * mean * mean) / (shuffles - 1));
+    double lp = logGumbelTail(total[k], mean, std::sqrt(var));
+    if (reached[k] > 0) lp = std::max(lp, std::log(static_cast<double>(reached[k]) / shuffles));
+    if (best.motif == nullptr || lp < bestLog - 1e-12 ||
+        (lp <= bestLog + 1e-12 && found[k].correlation > best.alignment.correlation)) {
+      best.motif = usable[k]->motif;
+      best.alignment = found[k];
+      bestLog = lp;
+    }
+  }
+  // Chances of one random core are uniform per matrix: n matrices give n
+  // times the least of them.
+  best.log10Evalue = (bestLog + std::log(static_cast<double>(n))) / std::log(10.0);
   return best;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/random.h"
 #include "report/motif_core.h"
 
 // One matrix of a collection.
@@ -30,11 +31,38 @@ MotifCollection readMotifCollection(const std::string &path);
 // are missing or empty are left out.
 std::vector<MotifCollection> installedCollections();
 
-// The best known match of a core: the highest mean column correlation over
-// at least min(kSimilarOverlap, the known matrix's width) columns; a core
-// narrower than that matches nothing. `motif` is null when nothing matched.
+// A known matrix prepared for alignment, on both strands; it points into its
+// collection, which must outlive it.
+struct PreparedKnown {
+  const KnownMotif *motif = nullptr;
+  ColumnProfile forward, reverse;
+  int minOverlap = 0;  // min(kSimilarOverlap, its width): a short core would
+                       // match some column run of nearly any matrix
+};
+std::vector<PreparedKnown> prepareKnown(const std::vector<MotifCollection> &dbs);
+
+// Random cores drawn for a match's E-value.
+inline constexpr int kMatchShuffles = 100;
+
+// The best known match of a core, over at least minOverlap columns (a core
+// narrower than that matches nothing); `motif` is null when nothing matched.
+//
+// A mean column correlation over a few columns is often high by chance (an
+// AT-rich core matches an AT-rich matrix whatever its order), and a
+// collection of hundreds of matrices offers many chances. So each matrix's
+// score is judged against its scores with `shuffles` random cores of the same
+// columns (the core's columns in random order: the same width, composition
+// and information), fitted with an extreme-value (Gumbel) law: its tail
+// gives the chance of a score at least as high, never less than the share of
+// shuffles that reached it. The best match is the one least likely by chance
+// (of equal chances, the higher score), and its E-value is that chance times
+// the number of matrices compared: the expected number of known matrices that
+// would match a random core as well. The shuffles draw from `seeds`; at least
+// two are needed.
 struct KnownMatch {
   const KnownMotif *motif = nullptr;
   MotifAlignment alignment;
+  double log10Evalue = 0;
 };
-KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<MotifCollection> &dbs);
+KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKnown> &known,
+                          int shuffles, seedWord &seeds);

@@ -33,14 +33,23 @@ std::vector<double> matrixRow(const std::string &line) {
 
 void computeRows(const std::vector<ReportedMotif> &motifs, std::vector<MotifRow> &rows,
                  const CodeSequences &seqs, const structForAllConstants &allCons,
-                 const NullSearch &search, std::size_t first, std::size_t step) {
+                 const NullSearch &search, const std::vector<PreparedKnown> &known,
+                 std::size_t first, std::size_t step) {
   for (std::size_t k = first; k < motifs.size(); k += step) {
     // Each motif has its own draws, so the table is the same on any number
     // of threads.
-    seedWord seeds(static_cast<unsigned int>(allCons.seed) * 1000003u +
-                   static_cast<unsigned int>(motifs[k].number));
-    rows[k].significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
-                                             motifs[k].sites, search, seeds);
+    const unsigned int start = static_cast<unsigned int>(allCons.seed) * 1000003u +
+                               static_cast<unsigned int>(motifs[k].number);
+    seedWord seeds(start);
+    MotifRow &row = rows[k];
+    row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
+                                         motifs[k].sites, search, seeds);
+    row.core = informativeCore(motifs[k].counts);
+    row.coreCounts = coreColumns(motifs[k].counts, row.core);
+    // The match's random cores have draws of their own, apart from the
+    // significance's, so that a change of either leaves the other alone.
+    seedWord matchSeeds(start ^ 0x5bd1e995u);
+    row.match = bestKnownMatch(row.coreCounts, known, kMatchShuffles, matchSeeds);
   }
 }
 
@@ -121,14 +130,16 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
   const std::vector<ReportedMotif> motifs = readReportedMotifs(dir + "/pssm.txt");
   const CodeSequences seqs = forwardSequences(X);
   std::vector<MotifRow> rows(motifs.size());
+  const std::vector<MotifCollection> dbs = installedCollections();
+  const std::vector<PreparedKnown> known = prepareKnown(dbs);
 
   const std::size_t workers =
       std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < workers; t++)
     pool.emplace_back(computeRows, std::cref(motifs), std::ref(rows), std::cref(seqs),
-                      std::cref(allCons), std::cref(search), t, workers);
-  computeRows(motifs, rows, seqs, allCons, search, 0, workers);
+                      std::cref(allCons), std::cref(search), std::cref(known), t, workers);
+  computeRows(motifs, rows, seqs, allCons, search, known, 0, workers);
   for (std::thread &t : pool) t.join();
   for (std::size_t k = 0; k < motifs.size(); k++)
     if (motifs[k].number == searched.number) {
@@ -136,12 +147,6 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
       log10p = std::max(log10p, searched.log10p);
     }
 
-  const std::vector<MotifCollection> dbs = installedCollections();
-  for (std::size_t k = 0; k < motifs.size(); k++) {
-    rows[k].core = informativeCore(motifs[k].counts);
-    rows[k].coreCounts = coreColumns(motifs[k].counts, rows[k].core);
-    rows[k].match = bestKnownMatch(rows[k].coreCounts, dbs);
-  }
   for (std::size_t k = 0; k < motifs.size(); k++)
     for (std::size_t l = 0; l < motifs.size(); l++)
       if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
@@ -151,7 +156,7 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
   std::FILE *tsv = openForWrite(tsvPath);
   std::fputs("motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\t"
              "information_bits\tsignificance\tsignificant\tsimilar_to\tbest_match\t"
-             "match_score\tmatch_offset\tmatch_strand\n",
+             "match_score\tmatch_offset\tmatch_strand\tmatch_evalue\n",
              tsv);
   const int tested = static_cast<int>(motifs.size());
   for (std::size_t k = 0; k < motifs.size(); k++) {
@@ -162,7 +167,7 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
     std::string coreConsensus;
     if (row.core.last < static_cast<int>(m.consensus.size()))
       coreConsensus = m.consensus.substr(row.core.first, row.core.last - row.core.first + 1);
-    std::string match, score, offset, strand;
+    std::string match, score, offset, strand, evalue;
     if (row.match.motif != nullptr) {
       char buffer[32];
       match = row.match.motif->name;
@@ -170,6 +175,7 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
       score = buffer;
       offset = std::to_string(row.match.alignment.offset);
       strand = row.match.alignment.reverse ? "-" : "+";
+      evalue = formatExpected(row.match.log10Evalue, 1);
     }
     std::string line = std::to_string(m.number) + "\t" + std::to_string(m.sites) + "\t" +
                        std::to_string(m.counts.size()) + "\t" + m.consensus + "\t" +
@@ -179,14 +185,14 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
     std::snprintf(bits, sizeof bits, "%.2f", row.core.bits);
     line += std::string(bits) + "\t" + formatExpected(row.significance.log10p, tested) + "\t" +
             (significant ? "yes" : "no") + "\t" + joinNumbers(row.similar) + "\t" + match +
-            "\t" + score + "\t" + offset + "\t" + strand + "\n";
+            "\t" + score + "\t" + offset + "\t" + strand + "\t" + evalue + "\n";
     std::fputs(line.c_str(), tsv);
   }
   closeChecked(tsv, tsvPath);
 
   const std::string dbPath = dir + "/known_motifs.txt";
-  std::FILE *known = openForWrite(dbPath);
+  std::FILE *list = openForWrite(dbPath);
   for (const MotifCollection &db : dbs)
-    std::fprintf(known, "%s\t%zu\n", db.path.c_str(), db.motifs.size());
-  closeChecked(known, dbPath);
+    std::fprintf(list, "%s\t%zu\n", db.path.c_str(), db.motifs.size());
+  closeChecked(list, dbPath);
 }

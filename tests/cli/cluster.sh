@@ -76,7 +76,13 @@ parts_merge() {
   make_part p2 4-6 --resume
   grep -q '^run 5 was not finished' "$work/p2.out" || fail "resumed part: run 5 not made again"
   grep -q '^run [46], seed' "$work/p2.out" && fail "resumed part: a complete run made again"
+  # The merged analysis started when its earliest part did (the page shows
+  # settings.txt's time as the start), whichever part is named first.
+  touch -d "2021-03-04 05:06:07" "$work/p1/settings.txt" "$work/p3/settings.txt"
+  touch -d "2020-01-02 03:04:05" "$work/p2/settings.txt"
   (cd "$work" && run --merge -o merged p3 p1 p2 >merge.out) || fail "merge: exit status $?"
+  [ "$(stat -c %Y "$work/merged/settings.txt")" = "$(date -d "2020-01-02 03:04:05" +%s)" ] ||
+    fail "merged settings.txt dated $(stat -c %y "$work/merged/settings.txt"), not as part 4-6"
   same_analysis "$work/whole" "$work/merged" "parts 0-3, 4-6, 7-9 merged"
   # The same closing lines: the best run and where the output is.
   cmp <(tail -4 "$work/whole.out" | sed 's/whole/merged/') <(tail -4 "$work/merge.out") ||

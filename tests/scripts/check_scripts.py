@@ -218,7 +218,7 @@ class ExportsOfCores(RunCase):
 
     TABLE = ("motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\t"
              "information_bits\tsignificance\tsignificant\tsimilar_to\tbest_match\t"
-             "match_score\tmatch_offset\tmatch_strand\n")
+             "match_score\tmatch_offset\tmatch_strand\tmatch_evalue\n")
 
     @classmethod
     def setUpClass(cls):
@@ -227,8 +227,8 @@ class ExportsOfCores(RunCase):
         w3 = len(cls.counts[3][1][0])
         with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
             fh.write(cls.TABLE)
-            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t3\tMA1 x\t0.950\t0\t+\n")
-            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t1\t\t\t\t\n"
+            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t3\tMA1 x\t0.950\t0\t+\t0.0021\n")
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t1\t\t\t\t\t\n"
                      % (w3, "N" * w3, w3, "N" * w3))
         cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
 
@@ -247,7 +247,10 @@ class ExportsOfCores(RunCase):
         doc = json.load(open(self.path("run.json")))
         first = next(m for m in doc["motifs"] if m["motif"] == 1)
         self.assertEqual((first["core_start"], first["core_end"], first["significant"],
-                          first["similar_to"], first["best_match"]), (2, 6, True, [3], "MA1 x"))
+                          first["similar_to"], first["best_match"], first["match_evalue"]),
+                         (2, 6, True, [3], "MA1 x", "0.0021"))
+        third = next(m for m in doc["motifs"] if m["motif"] == 3)
+        self.assertEqual((third["best_match"], third["match_evalue"]), (None, None))
 
     def test_bed_sites_are_cut_to_the_core_on_either_strand(self):
         full = {}
@@ -373,7 +376,7 @@ class Summary(RunCase):
         self.assertEqual(seen["programs"], 2)
         self.assertEqual(seen["title"], "cisprog run2: summary")
         self.assertEqual(seen["legend"], ["program", "full log posterior", "consensus letters",
-                                          "significance"])
+                                          "significance", "best known match"])
         self.assertEqual(seen["provenance"], ["command", "cisprog version", "started", "wall time"])
         for name in ("motifs.meme", "motifs.jaspar", "motifs.transfac", "sites.bed", "run.json",
                      "motifs.tsv", "plots/presence_heatmap.png", "plots/site_positions_03.png"):
@@ -428,8 +431,8 @@ class SummaryOfSignificance(RunCase):
         w3 = len(pssm_counts(os.path.join(cls.d, "pssm.txt"))[3][1][0])
         with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
             fh.write(ExportsOfCores.TABLE)
-            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t3\t\t\t\t\n")
-            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\tyes\t1\t\t\t\t\n"
+            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t3\t\t\t\t\t\n")
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\tyes\t1\t\t\t\t\t\n"
                      % (w3, "N" * w3, w3, "N" * w3))
         open(os.path.join(cls.d, "known_motifs.txt"), "w").close()
         cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
@@ -451,6 +454,37 @@ class SummaryOfSignificance(RunCase):
         self.assertEqual(len(seen["programList"]), 2)
         self.assertTrue(all("defined by motif" in t or "carries no motif" in t
                             for t in seen["programList"]), seen["programList"])
+
+
+class SummaryOfKnownMatches(RunCase):
+    """A known match is called close by its E-value, not by its correlation:
+    a perfect correlation that random cores of the same columns reach too is
+    weak. A table from before the E-value calls no match close."""
+
+    def page_with(self, header, rows):
+        with open(os.path.join(self.d, "motifs.tsv"), "w") as fh:
+            fh.write(header)
+            fh.writelines(rows)
+        with open(os.path.join(self.d, "known_motifs.txt"), "w") as fh:
+            fh.write("/usr/share/known.jaspar\t331\n")
+        self.ok("summariseRun.py", self.fasta, self.rundir + "/info.txt", self.rundir + "/pssm.txt",
+                self.rundir)
+        return open(self.path("summary.html")).read()
+
+    def test_close_only_below_the_evalue_threshold(self):
+        w3 = len(pssm_counts(os.path.join(self.d, "pssm.txt"))[3][1][0])
+        text = self.page_with(ExportsOfCores.TABLE, [
+            "1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t\tMA1 gata\t0.712\t0\t+\t1.2e-06\n",
+            "3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\tyes\t\tMA2 homeo\t1.000\t-2\t-\t0.05\n"
+            % (w3, "N" * w3, w3, "N" * w3)])
+        self.assertIn("<b>MA1 gata</b> (close: E-value 1.2e-06; mean column correlation 0.71", text)
+        self.assertIn("<b>MA2 homeo</b> (weak, could be chance: E-value 0.05; mean column "
+                      "correlation 1.00, offset -2, other strand)", text)
+
+        old = ExportsOfCores.TABLE.replace("\tmatch_evalue", "")
+        text = self.page_with(old, ["1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t\tMA1 gata\t0.99\t0\t+\n"])
+        self.assertIn("<b>MA1 gata</b> (no E-value;", text)
+        self.assertNotIn("close:", text)
 
 
 class SummaryOfWideMotif(unittest.TestCase):
@@ -652,7 +686,7 @@ class InputForms(RunCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
-GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
+GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 
 

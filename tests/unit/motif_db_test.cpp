@@ -1,7 +1,9 @@
 // Known motif collections: JASPAR and MEME files, the best match of a core.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "report/motif_db.h"
 #include "test_store.h"
@@ -62,14 +64,106 @@ TEST(KnownMotifs, UserCollectionComesFirstAndMatchesOnEitherStrand) {
     core.push_back(col);
   }
   const std::vector<MotifCollection> user{dbs[0]};
-  KnownMatch match = bestKnownMatch(core, user);
+  seedWord seeds(1);
+  KnownMatch match = bestKnownMatch(core, prepareKnown(user), kMatchShuffles, seeds);
   ASSERT_NE(match.motif, nullptr);
   EXPECT_EQ(match.motif->name, "K1 gata");
   EXPECT_NEAR(match.alignment.correlation, 1.0, 1e-9);
   EXPECT_TRUE(match.alignment.reverse);
   EXPECT_EQ(match.alignment.offset, 1);
 
-  EXPECT_EQ(bestKnownMatch(core, {}).motif, nullptr);
+  EXPECT_EQ(bestKnownMatch(core, {}, kMatchShuffles, seeds).motif, nullptr);
+}
+
+// A collection like the published ones: matrices of 6 to 16 columns, most
+// columns with one or two preferred bases, some nearly flat; and among them
+// an AT-rich homeodomain-like matrix.
+MotifCollection fixtureCollection() {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  MotifCollection db;
+  db.path = "fixture";
+  for (int k = 0; k < 120; k++) {
+    KnownMotif m{"K" + std::to_string(k), {}};
+    const int w = 6 + static_cast<int>(unit(gen) * 11);
+    for (int j = 0; j < w; j++) {
+      std::array<double, 4> col{1, 1, 1, 1};
+      const double kind = unit(gen);
+      const int b = static_cast<int>(unit(gen) * 4), c = (b + 1 + static_cast<int>(unit(gen) * 3)) % 4;
+      if (kind < 0.6) {
+        col[b] += 10 + unit(gen) * 30;
+      } else if (kind < 0.85) {
+        col[b] += 5 + unit(gen) * 10;
+        col[c] += 5 + unit(gen) * 10;
+      } else {
+        for (double &v : col) v += unit(gen) * 4;
+      }
+      m.counts.push_back(col);
+    }
+    db.motifs.push_back(m);
+  }
+  db.motifs.push_back({"homeo", {}});
+  for (char c : std::string("ATAATTAA")) {
+    std::array<double, 4> col{2, 2, 2, 2};
+    col[std::string("ACGT").find(c)] = 30;
+    db.motifs.back().counts.push_back(col);
+  }
+  return db;
+}
+
+TEST(KnownMotifs, MatchEvalueTellsAKnownCoreFromChance) {
+  const std::vector<MotifCollection> dbs{fixtureCollection()};
+  const std::vector<PreparedKnown> known = prepareKnown(dbs);
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+
+  // A core equal to a known matrix of 14 columns, as counts of 25 sites.
+  const KnownMotif *target = nullptr;
+  for (const KnownMotif &m : dbs[0].motifs)
+    if (target == nullptr && m.counts.size() == 14) target = &m;
+  ASSERT_NE(target, nullptr);
+  ColumnMatrix copy;
+  for (const auto &col : target->counts) {
+    const double n = col[0] + col[1] + col[2] + col[3];
+    copy.push_back({25 * col[0] / n, 25 * col[1] / n, 25 * col[2] / n, 25 * col[3] / n});
+  }
+  // An AT-rich core holding the homeodomain-like matrix: a perfect
+  // correlation over its eight columns, yet AT-rich cores in any order come
+  // close to it.
+  ColumnMatrix atRich;
+  for (char c : std::string("TTATAATTAATA"))
+    atRich.push_back(c == 'A' ? std::array<double, 4>{18, 1, 0, 1}
+                              : std::array<double, 4>{1, 0, 1, 18});
+  EXPECT_GT(alignMotifs(atRich, dbs[0].motifs.back().counts, kSimilarOverlap).correlation, 0.99);
+  // A low-information core: 20 sites drawn from a uniform background.
+  ColumnMatrix weak(12, {0, 0, 0, 0});
+  for (auto &col : weak)
+    for (int s = 0; s < 20; s++) col[static_cast<int>(unit(gen) * 4)] += 1;
+
+  struct Case {
+    const char *what;
+    const ColumnMatrix &core;
+    double minLog10, maxLog10;
+  } cases[] = {
+      {"a known matrix", copy, -1e9, -2},
+      {"AT-rich", atRich, std::log10(0.05), 1e9},
+      {"low information", weak, std::log10(0.05), 1e9},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    seedWord seeds(7);
+    KnownMatch match = bestKnownMatch(c.core, known, kMatchShuffles, seeds);
+    ASSERT_NE(match.motif, nullptr);
+    EXPECT_GT(match.log10Evalue, c.minLog10);
+    EXPECT_LT(match.log10Evalue, c.maxLog10);
+    if (&c.core == &copy) {
+      EXPECT_EQ(match.motif, target);
+      EXPECT_NEAR(match.alignment.correlation, 1.0, 1e-9);
+    }
+    // The draws alone decide the figure.
+    seedWord again(7);
+    EXPECT_EQ(bestKnownMatch(c.core, known, kMatchShuffles, again).log10Evalue, match.log10Evalue);
+  }
 }
 
 }  // namespace
