@@ -13,8 +13,8 @@ column `significant`):
   planted            30 random sequences of 200 bases, each carrying one site of
                      a 12-base motif of 10 bits (--bits), on either strand
   planted-short      the same with sequences of 100 bases (not in the default
-                     kinds: with the default -S and -C the learning keeps no
-                     motif in most of these)
+                     kinds; without the seeded motif, --seeded-starts 0 in
+                     --options, the learning keeps no motif in most of these)
 
 For the motif-free kinds the share is the rate of false calls. For the
 planted kinds the power counts the analyses where a significant motif matches
