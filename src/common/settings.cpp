@@ -23,5 +23,6 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.threads = kDefaultThreads;
   allCons.entropy = 0;
   allCons.exact = 0;
+  allCons.seededStarts = kDefaultSeededStarts;
   allCons.zprob = kDefaultZprob;
 }

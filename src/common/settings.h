@@ -24,6 +24,7 @@ inline constexpr int kDefaultVerbose = 1;
 inline constexpr int kDefaultSeed = 1;
 inline constexpr int kDefaultThreads = 2;
 inline constexpr double kDefaultZprob = 1.0;
+inline constexpr int kDefaultSeededStarts = 1000;
 
 // Every setting of an analysis, one field per option (flags as 0 or 1).
 struct structForAllConstants {
@@ -50,6 +51,7 @@ struct structForAllConstants {
   int entropy;         // 1: remove low-information motifs (-e)
   double zprob;        // initial probability of a motif in a sequence (-z)
   int exact;           // 1: models are scored by the exact collapsed score (--exact)
+  int seededStarts;    // starts of the seeded motif's search, 0: none (--seeded-starts)
 };
 
 // Stores the defaults in every field except basepath.

@@ -88,6 +88,7 @@ enum longOption : int {
   kOptionNoScripts,
   kOptionPostprocess,
   kOptionExact,
+  kOptionSeededStarts,
 };
 
 const struct option kLongOptions[] = {
@@ -99,6 +100,7 @@ const struct option kLongOptions[] = {
     {"no-scripts", no_argument, nullptr, kOptionNoScripts},
     {"postprocess", required_argument, nullptr, kOptionPostprocess},
     {"exact", no_argument, nullptr, kOptionExact},
+    {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -225,6 +227,10 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionExact:
         allCons.exact = 1;
         break;
+      case kOptionSeededStarts:
+        setIntIfAllowed(allCons.seededStarts, optarg, 0, 1000000,
+                        "Number of starts of the seeded motif's search", true);
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -311,6 +317,10 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -e (if low information sequence signatures to be removed; default is to keep all)\n");
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
+  std::fprintf(e, "\nBeyond the learning of each run:\n");
+  std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
+  std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
+                  "0 for none; default: %d)\n", kDefaultSeededStarts);
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
   std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
   std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
@@ -372,6 +382,8 @@ void printSettings(std::FILE *fp, const std::string &filename,
   // Written only with --exact, so that settings.txt of the specified score
   // stays as it was.
   if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
+  if (allCons.seededStarts != kDefaultSeededStarts)
+    std::fprintf(fp, "Will search for the seeded motif from %d starts\n", allCons.seededStarts);
 }
 
 std::string programDirectoryOf(const std::string &exe) {

@@ -55,7 +55,7 @@ void performRun(threadStruct &task, int i) {
 
   modelStruct cleanedUp;
   {
-    modelStruct learned = learnModel(X, M, like, prog, allCons, run);
+    modelStruct learned = learnModel(X, M, like, prog, allCons, run, task.seeded);
     cleanedUp = cleanUpModel(learned, allCons);
   }
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
@@ -82,7 +82,12 @@ void performRun(threadStruct &task, int i) {
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
   // On this worker's thread alone: the other workers use the rest.
-  writeMotifTable(D, X, allCons, NullSearch{}, 1);
+  SearchedMotif searched;
+  if (task.seeded != nullptr) {
+    searched.number = seededMotifNumber(X, cleanedUp, *task.seeded);
+    searched.log10p = task.seeded->log10p;
+  }
+  writeMotifTable(D, X, allCons, NullSearch{}, 1, searched);
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);

@@ -10,6 +10,7 @@
 #include "common/run_status.h"
 #include "common/settings.h"
 #include "driver/completion.h"
+#include "learning/seeded_motif.h"
 #include "sequence/fasta.h"
 
 // The best run of the whole analysis: the only data the workers write in
@@ -35,6 +36,7 @@ struct threadStruct {
   std::string fastafile;  // input file name as given, handed to the scripts
   const FASTA *X = nullptr;
   const structForAllConstants *allCons = nullptr;
+  const seededMotif *seeded = nullptr;  // the analysis's seeded motif
   globalBestRecord *globalBest = nullptr;
   analysisIdentity identity;  // recorded in each run's completion marker
   bool scripts = true;        // launch the post-processing scripts

@@ -76,6 +76,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   startInterruptHandler(plan.command);
 
+  const seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
@@ -87,6 +88,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.fastafile = fastafile;
     task.X = &X;
     task.allCons = &allCons;
+    task.seeded = &seeded;
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;

@@ -126,6 +126,7 @@ struct Schedule {
   void hillClimbing();
   void finalCleanUp();
   void programCountExploration(modelStruct &best1);
+  void seededMotifOffer(const seededMotif &seeded);
 };
 
 void Schedule::samplingPhase() {
@@ -310,10 +311,26 @@ void Schedule::programCountExploration(modelStruct &best1) {
   }
 }
 
+// The best model with the seeded motif in a free slot replaces it when it
+// scores higher.
+void Schedule::seededMotifOffer(const seededMotif &seeded) {
+  sinceBest.touchAll();
+  sinceBest.copy(best, eModel);
+  const bool placed = placeSeededMotif(X, eModel, seeded, allCons);
+  sinceBest.touchAll();
+  if (!placed) return;
+  const double with = score();
+  if (with > posteriorOf(best)) {
+    sinceBest.copy(eModel, best);
+    bestSoFar = with;
+  }
+}
+
 }  // namespace
 
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
-                       const structForAllConstants &allCons, runWorkspace &run) {
+                       const structForAllConstants &allCons, runWorkspace &run,
+                       const seededMotif *seeded) {
   const auto start = std::chrono::steady_clock::now();
   run.stats = LearnStats();
   run.reserve(X, eModel);
@@ -346,6 +363,7 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   timed(phases[3], [&] { s.hillClimbing(); });
   s.finalCleanUp();
   timed(phases[4], [&] { s.programCountExploration(best1); });
+  if (seeded != nullptr) s.seededMotifOffer(*seeded);
   run.stats.totalSeconds = secondsSince(start);
   return best;
 }

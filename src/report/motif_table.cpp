@@ -126,7 +126,7 @@ std::string formatExpected(double log10p, int tested) {
 }
 
 void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllConstants &allCons,
-                     const NullSearch &search, int threads) {
+                     const NullSearch &search, int threads, const SearchedMotif &searched) {
   const std::vector<ReportedMotif> motifs = readReportedMotifs(dir + "/pssm.txt");
   const CodeSequences seqs = forwardSequences(X);
   std::vector<MotifRow> rows(motifs.size());
@@ -141,6 +141,11 @@ void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllC
                       std::cref(allCons), std::cref(search), std::cref(known), t, workers);
   computeRows(motifs, rows, seqs, allCons, search, known, 0, workers);
   for (std::thread &t : pool) t.join();
+  for (std::size_t k = 0; k < motifs.size(); k++)
+    if (motifs[k].number == searched.number) {
+      double &log10p = rows[k].significance.log10p;
+      log10p = std::max(log10p, searched.log10p);
+    }
 
   for (std::size_t k = 0; k < motifs.size(); k++)
     for (std::size_t l = 0; l < motifs.size(); l++)

@@ -34,8 +34,16 @@ CodeSequences forwardSequences(const FASTA &X);
 // of motif-free data, as a printable number ("3.2e-12", "0.41", "1e-400").
 std::string formatExpected(double log10p, int tested);
 
+// A motif of the table that a wider search found (number 0: none), and the
+// log10 chance its search gave it against shuffles: its figure is the larger
+// of that and its own.
+struct SearchedMotif {
+  int number = 0;
+  double log10p = 0;
+};
+
 // Writes dir/motifs.tsv and dir/known_motifs.txt (the collections searched,
 // one line each with its number of matrices) for the run directory dir, the
 // motifs' searches spread over `threads` threads.
 void writeMotifTable(const std::string &dir, const FASTA &X, const structForAllConstants &allCons,
-                     const NullSearch &search, int threads);
+                     const NullSearch &search, int threads, const SearchedMotif &searched = {});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -111,12 +112,79 @@ ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<Window> &
   return counts;
 }
 
+// A random window of w known bases: its start, its sequence in `seq`; -1
+// when the drawn sequence is shorter than w or the window holds an unknown
+// base.
+int randomWindow(const CodeSequences &seqs, int w, seedWord &seeds, int &seq) {
+  seq = randomInt(seeds, static_cast<int>(seqs.size()));
+  const std::vector<unsigned char> &s = seqs[seq];
+  const int n = static_cast<int>(s.size());
+  if (n < w) return -1;
+  const int pos = randomInt(seeds, n - w + 1);
+  if (std::any_of(s.begin() + pos, s.begin() + pos + w, [](unsigned char c) { return c > 3; }))
+    return -1;
+  return pos;
+}
+
 // A start from one window: its bases carry most of the weight of each column.
 ColumnMatrix windowStart(const std::vector<unsigned char> &s, int pos, int w, int sites) {
   ColumnMatrix counts(w);
   for (int j = 0; j < w; j++)
     for (int b = 0; b < 4; b++) counts[j][b] = sites * (s[pos + j] == b ? 0.7 : 0.1);
   return counts;
+}
+
+// Realigns from `start` until the chosen windows repeat or `iterations`
+// rounds are done: the best window of every sequence under the current
+// counts, the `sites` best of them, recounted. The best score met; its
+// windows in *chosen when asked.
+double realign(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start, int sites,
+               int iterations, const std::array<double, 4> &background,
+               std::vector<Window> *chosenWindows) {
+  const int w = static_cast<int>(start.size());
+  ColumnMatrix counts = start;
+  double best = -INFINITY;
+  std::vector<std::array<int, 3>> previous;
+  for (int it = 0; it < iterations; it++) {
+    std::vector<Window> windows = bestWindows(seqs, bothStrands, logOdds(counts, background));
+    if (static_cast<int>(windows.size()) < sites) return best;
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](const Window &a, const Window &b) { return a.score > b.score; });
+    windows.resize(sites);
+    std::vector<std::array<int, 3>> chosen;
+    for (const Window &win : windows) chosen.push_back({win.seq, win.pos, win.reverse ? 1 : 0});
+    std::sort(chosen.begin(), chosen.end());
+    counts = countWindows(seqs, windows, w);
+    const double score = alignmentScore(counts, background);
+    if (score > best) {
+      best = score;
+      if (chosenWindows != nullptr) *chosenWindows = windows;
+    }
+    if (chosen == previous) break;
+    previous = std::move(chosen);
+  }
+  return best;
+}
+
+// The optima of many alignments follow an extreme-value (Gumbel) law; its
+// location and scale are fitted by their moments. log10 of the chance that
+// an optimum reaches `score`; the fitted mean and deviation when asked.
+double gumbelLog10p(const std::vector<double> &optima, double score, double *meanOut,
+                    double *sdOut) {
+  const double k = static_cast<double>(optima.size());
+  double mean = std::accumulate(optima.begin(), optima.end(), 0.0) / k;
+  double var = 0;
+  for (double x : optima) var += (x - mean) * (x - mean);
+  var /= (k - 1);
+  const double sd = std::sqrt(var);
+  if (meanOut != nullptr) *meanOut = mean;
+  if (sdOut != nullptr) *sdOut = sd;
+  const double beta = std::max(sd, 1e-3 * std::max(1.0, std::fabs(mean))) * std::sqrt(6.0) /
+                      std::numbers::pi;
+  const double mu = mean - 0.5772156649 * beta;
+  const double z = (score - mu) / beta;
+  // P(max >= score) = 1 - exp(-exp(-z)); far in the tail that is exp(-z).
+  return z > 30 ? -z / std::log(10.0) : std::log10(-std::expm1(-std::exp(-z)));
 }
 
 }  // namespace
@@ -163,25 +231,74 @@ double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &b
 
 double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
                          int sites, int iterations, const std::array<double, 4> &background) {
-  const int w = static_cast<int>(start.size());
-  ColumnMatrix counts = start;
-  double best = -INFINITY;
-  std::vector<std::array<int, 3>> previous;
-  for (int it = 0; it < iterations; it++) {
-    std::vector<Window> windows = bestWindows(seqs, bothStrands, logOdds(counts, background));
-    if (static_cast<int>(windows.size()) < sites) return best;
-    std::stable_sort(windows.begin(), windows.end(),
-                     [](const Window &a, const Window &b) { return a.score > b.score; });
-    windows.resize(sites);
-    std::vector<std::array<int, 3>> chosen;
-    for (const Window &win : windows) chosen.push_back({win.seq, win.pos, win.reverse ? 1 : 0});
-    std::sort(chosen.begin(), chosen.end());
-    counts = countWindows(seqs, windows, w);
-    best = std::max(best, alignmentScore(counts, background));
-    if (chosen == previous) break;
-    previous = std::move(chosen);
+  return realign(seqs, bothStrands, start, sites, iterations, background, nullptr);
+}
+
+SeededAlignment strongestAlignment(const CodeSequences &seqs, bool bothStrands, int w, int sites,
+                                   const SeededSearch &search, seedWord &seeds) {
+  SeededAlignment result;
+  const std::array<double, 4> background = baseFrequencies(seqs, bothStrands);
+  const int n = static_cast<int>(seqs.size());
+  if (w <= 0 || sites < 2 || n == 0) return result;
+  // Every start is ranked by a few realignments; the best few are climbed to
+  // their optima.
+  std::vector<std::pair<double, ColumnMatrix>> ranked;
+  for (int c = 0; c < search.candidates; c++) {
+    int i = 0;
+    const int pos = randomWindow(seqs, w, seeds, i);
+    if (pos < 0) continue;
+    ColumnMatrix start = windowStart(seqs[i], pos, w, sites);
+    const double screen = realign(seqs, bothStrands, start, sites, search.screening, background,
+                                  nullptr);
+    ranked.emplace_back(screen, std::move(start));
   }
-  return best;
+  if (ranked.empty()) return result;
+  const std::size_t climbed = std::min<std::size_t>(ranked.size(), search.climbed);
+  std::partial_sort(ranked.begin(), ranked.begin() + climbed, ranked.end(),
+                    [](const auto &a, const auto &b) { return a.first > b.first; });
+  std::vector<Window> windows;
+  for (std::size_t c = 0; c < climbed; c++) {
+    std::vector<Window> found;
+    const double score = realign(seqs, bothStrands, ranked[c].second, sites, search.iterations,
+                                 background, &found);
+    if (score > result.score) {
+      result.score = score;
+      windows = std::move(found);
+    }
+  }
+  for (const Window &win : windows) result.sites.push_back({win.seq, win.pos, win.reverse});
+  return result;
+}
+
+std::vector<AlignedSite> bestSites(const CodeSequences &seqs, bool bothStrands,
+                                   const ColumnMatrix &counts) {
+  std::vector<AlignedSite> sites;
+  for (const Window &win : bestWindows(seqs, bothStrands, logOdds(counts, baseFrequencies(seqs, bothStrands))))
+    sites.push_back({win.seq, win.pos, win.reverse});
+  return sites;
+}
+
+double strongestAlignmentLog10p(const CodeSequences &seqs, bool bothStrands, double score, int w,
+                                int sites, const SeededSearch &search, seedWord &seeds,
+                                int threads) {
+  // Each shuffle draws from a word of its own, so that the figure is the
+  // same on any number of threads.
+  const unsigned int first = static_cast<unsigned int>(nextRandom(seeds));
+  std::vector<double> optima(search.shuffles);
+  auto shuffleAndSearch = [&](int from, int step) {
+    for (int r = from; r < search.shuffles; r += step) {
+      seedWord own(first + 40503u * static_cast<unsigned int>(r + 1));
+      CodeSequences shuffled = seqs;
+      for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, own);
+      optima[r] = strongestAlignment(shuffled, bothStrands, w, sites, search, own).score;
+    }
+  };
+  const int workers = std::max(1, std::min(threads, search.shuffles));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < workers; t++) pool.emplace_back(shuffleAndSearch, t, workers);
+  shuffleAndSearch(0, workers);
+  for (std::thread &t : pool) t.join();
+  return gumbelLog10p(optima, score, nullptr, nullptr);
 }
 
 MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
@@ -220,34 +337,16 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
                                               sites, search.iterations, background));
     }
     for (int t = 0; t < search.starts; t++) {
-      // A random window of known bases as the start.
-      const int i = randomInt(seeds, static_cast<int>(shuffled.size()));
-      const std::vector<unsigned char> &s = shuffled[i];
-      const int n = static_cast<int>(s.size());
-      if (n < w) continue;
-      const int pos = randomInt(seeds, n - w + 1);
-      if (std::any_of(s.begin() + pos, s.begin() + pos + w, [](unsigned char c) { return c > 3; }))
-        continue;
-      best = std::max(best, bestAlignmentFrom(shuffled, bothStrands, windowStart(s, pos, w, sites),
-                                              sites, search.iterations, background));
+      int i = 0;
+      const int pos = randomWindow(shuffled, w, seeds, i);
+      if (pos < 0) continue;
+      best = std::max(best, bestAlignmentFrom(shuffled, bothStrands,
+                                              windowStart(shuffled[i], pos, w, sites), sites,
+                                              search.iterations, background));
     }
     optima.push_back(best);
   }
 
-  // The optima of many alignments follow an extreme-value (Gumbel) law; its
-  // location and scale are fitted by their moments.
-  const double k = static_cast<double>(optima.size());
-  double mean = std::accumulate(optima.begin(), optima.end(), 0.0) / k;
-  double var = 0;
-  for (double x : optima) var += (x - mean) * (x - mean);
-  var /= (k - 1);
-  result.nullMean = mean;
-  result.nullSd = std::sqrt(var);
-  const double beta = std::max(result.nullSd, 1e-3 * std::max(1.0, std::fabs(mean))) *
-                      std::sqrt(6.0) / std::numbers::pi;
-  const double mu = mean - 0.5772156649 * beta;
-  const double z = (result.score - mu) / beta;
-  // P(max >= score) = 1 - exp(-exp(-z)); far in the tail that is exp(-z).
-  result.log10p = z > 30 ? -z / std::log(10.0) : std::log10(-std::expm1(-std::exp(-z)));
+  result.log10p = gumbelLog10p(optima, result.score, &result.nullMean, &result.nullSd);
   return result;
 }

@@ -15,6 +15,7 @@
 // in the real sequences.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "common/random.h"
@@ -63,3 +64,38 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
 // its score. Exposed for tests.
 double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
                          int sites, int iterations, const std::array<double, 4> &background);
+
+// The effort of the seeded search for the strongest alignment.
+struct SeededSearch {
+  int candidates = 1000;  // random windows tried as starts
+  int screening = 1;      // realignments that rank a start
+  int climbed = 10;       // best-ranked starts realigned further
+  int iterations = 12;    // realignments of each of those at most
+  int shuffles = 20;      // shuffled copies its significance compares with
+};
+
+// One site of an alignment: a sequence, the 0-based forward-strand start of
+// its leftmost base and its strand.
+struct AlignedSite {
+  int seq = 0, pos = 0;
+  bool reverse = false;
+};
+struct SeededAlignment {
+  double score = -INFINITY;  // log-likelihood ratio, -inf when none was found
+  std::vector<AlignedSite> sites;
+};
+
+// The strongest alignment of `sites` sites of width w (one per sequence, the
+// best-scoring sequences) that realigning from random windows finds.
+SeededAlignment strongestAlignment(const CodeSequences &seqs, bool bothStrands, int w, int sites,
+                                   const SeededSearch &search, seedWord &seeds);
+
+// The best window of every sequence under the counts' log-odds.
+std::vector<AlignedSite> bestSites(const CodeSequences &seqs, bool bothStrands,
+                                   const ColumnMatrix &counts);
+
+// log10 of the chance that the same search reaches `score` in a
+// dinucleotide shuffle of seqs; the shuffles are spread over `threads`.
+double strongestAlignmentLog10p(const CodeSequences &seqs, bool bothStrands, double score, int w,
+                                int sites, const SeededSearch &search, seedWord &seeds,
+                                int threads);

@@ -110,4 +110,46 @@ TEST(BestAlignmentFrom, RecoversThePlantedSitesFromTheirMotif) {
   EXPECT_EQ(bestAlignmentFrom(d.seqs, true, d.sites, 31, 10, bg), -INFINITY);
 }
 
+// The planted sites of makeData, found again from random windows: most of
+// the alignment's sites are the planted ones (the planting draws only its
+// place from rng before the bases, so the places are recomputed here).
+TEST(StrongestAlignment, FindsThePlantedSitesAndStandsOutOfItsShuffles) {
+  Data d = makeData(true, 31);
+  SeededSearch search;
+  search.candidates = 200;
+  search.shuffles = 6;
+  seedWord seeds(3);
+  const SeededAlignment found = strongestAlignment(d.seqs, true, 12, 30, search, seeds);
+  ASSERT_EQ(found.sites.size(), 30u);
+  const std::array<double, 4> bg = baseFrequencies(d.seqs, true);
+  EXPECT_GE(found.score + 1e-9, alignmentScore(d.sites, bg) - 1.0);
+  EXPECT_LT(strongestAlignmentLog10p(d.seqs, true, found.score, 12, 30, search, seeds, 2), -4);
+
+  // Without a motif the strongest alignment is one that shuffles reach.
+  Data none = makeData(false, 32);
+  seedWord other(3);
+  const SeededAlignment chance = strongestAlignment(none.seqs, true, 12, 30, search, other);
+  EXPECT_GT(strongestAlignmentLog10p(none.seqs, true, chance.score, 12, 30, search, other, 2), -2);
+
+  // Nothing to align: fewer sequences than sites.
+  seedWord third(3);
+  EXPECT_TRUE(strongestAlignment(d.seqs, true, 12, 31, search, third).sites.empty());
+}
+
+TEST(StrongestAlignment, SameFigureOnAnyNumberOfThreads) {
+  Data d = makeData(true, 5);
+  SeededSearch search;
+  search.candidates = 40;
+  search.shuffles = 5;
+  double figures[3];
+  for (int threads = 1; threads <= 3; threads++) {
+    seedWord seeds(17);
+    const SeededAlignment found = strongestAlignment(d.seqs, true, 10, 30, search, seeds);
+    figures[threads - 1] =
+        strongestAlignmentLog10p(d.seqs, true, found.score, 10, 30, search, seeds, threads);
+  }
+  EXPECT_EQ(figures[0], figures[1]);
+  EXPECT_EQ(figures[0], figures[2]);
+}
+
 }  // namespace

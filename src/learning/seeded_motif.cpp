@@ -1,0 +1,123 @@
+// The seeded motif: found once per analysis, placed into each run's model.
+#include "learning/seeded_motif.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/mathx.h"
+#include "common/settings.h"
+#include "model/cleanup.h"
+#include "model/placement.h"
+#include "report/motif_table.h"
+
+namespace {
+
+// Evenly spaced sequences holding at most kSeededBases bases, at least two.
+CodeSequences searchedSequences(const FASTA &X) {
+  CodeSequences all = forwardSequences(X);
+  long long bases = 0;
+  for (const std::vector<unsigned char> &s : all) bases += static_cast<long long>(s.size());
+  const int n = static_cast<int>(all.size());
+  int keep = n;
+  if (bases > kSeededBases)
+    keep = std::max(2, static_cast<int>(static_cast<double>(n) * kSeededBases / bases));
+  if (keep >= n) return all;
+  CodeSequences some;
+  for (int j = 0; j < keep; j++) some.push_back(std::move(all[static_cast<long long>(j) * n / keep]));
+  return some;
+}
+
+// The best window of every sequence of X under the alignment's counts.
+std::vector<AlignedSite> bestSitesEverywhere(const FASTA &X, const CodeSequences &searched,
+                                             const SeededAlignment &found, int w, bool bothStrands) {
+  ColumnMatrix counts(w, {0, 0, 0, 0});
+  for (const AlignedSite &site : found.sites)
+    for (int j = 0; j < w; j++) {
+      const std::vector<unsigned char> &s = searched[site.seq];
+      if (site.reverse)
+        counts[j][3 - s[site.pos + w - 1 - j]] += 1;
+      else
+        counts[j][s[site.pos + j]] += 1;
+    }
+  return bestSites(forwardSequences(X), bothStrands, counts);
+}
+
+}  // namespace
+
+seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons) {
+  seededMotif seeded;
+  if (allCons.seededStarts <= 0 || X.num < 2) return seeded;
+  SeededSearch search;
+  search.candidates = allCons.seededStarts;
+  const CodeSequences seqs = searchedSequences(X);
+  const bool bothStrands = allCons.rev == 1;
+  const int w = allCons.initw;
+  const int sites = static_cast<int>(seqs.size());
+  // Draws of their own, so that the seeded motif is the same in every run
+  // and every part of the analysis.
+  seedWord seeds(static_cast<unsigned int>(allCons.seed) * 2654435761u + 7u);
+  const SeededAlignment found = strongestAlignment(seqs, bothStrands, w, sites, search, seeds);
+  if (found.sites.empty()) return seeded;
+  seeded.width = w;
+  seeded.log10p = strongestAlignmentLog10p(seqs, bothStrands, found.score, w, sites, search, seeds,
+                                           allCons.threads);
+  if (seeded.log10p < std::log10(kSeededMotifLevel)) {
+    seeded.alignment.score = found.score;
+    seeded.alignment.sites = bestSitesEverywhere(X, seqs, found, w, bothStrands);
+  }
+  return seeded;
+}
+
+namespace {
+
+// The stored start of a site of the seeded motif.
+int storedStart(const FASTA &X, const AlignedSite &site, int w) {
+  return site.reverse && X.revFlag == 1 ? X.length[site.seq] - site.pos - w : site.pos;
+}
+
+}  // namespace
+
+bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,
+                      const structForAllConstants &allCons) {
+  const std::vector<AlignedSite> &sites = seeded.alignment.sites;
+  if (sites.empty()) return false;
+  int k = 0;
+  while (k < eModel.numOfMotifs && !isEmptyMotif(eModel.motifs[k], allCons)) k++;
+  if (k == eModel.numOfMotifs) return false;
+  const int w = seeded.width;
+  emptyMotif(eModel, k, w, allCons);
+  int placed = 0, met = 0;
+  for (const AlignedSite &site : sites) {
+    const int i = site.seq;
+    eModel.z[i][k] = storedStart(X, site, w);
+    const int test = pieceContainsNorOverlaps(X, eModel, i, k);
+    if (test != 0) {
+      eModel.z[i][k] = -1;
+      met += test == 2;
+      continue;
+    }
+    eModel.zDenom[i][k] = scorePieceByTable(eModel, k, i, eModel.z[i][k], X);
+    eModel.totDenom += lnCheck(eModel.zDenom[i][k]);
+    eModel.totMotifs[i] += 1;
+    siteGained(eModel, eModel.I[i], k);
+    addMotifCounts(X, eModel, k, i, allCons);
+    placed++;
+  }
+  if (4 * met > static_cast<int>(sites.size()) || placed < allCons.minsites) {
+    emptyMotif(eModel, k, allCons.initw, allCons);
+    return false;
+  }
+  return true;
+}
+
+int seededMotifNumber(const FASTA &X, const modelStruct &eModel, const seededMotif &seeded) {
+  const std::vector<AlignedSite> &sites = seeded.alignment.sites;
+  for (int k = 0; k < eModel.numOfMotifs && !sites.empty(); k++) {
+    if (eModel.motifs[k].w != seeded.width) continue;
+    int held = 0;
+    for (const AlignedSite &site : sites)
+      held += eModel.z[site.seq][k] == storedStart(X, site, seeded.width);
+    if (2 * held >= static_cast<int>(sites.size())) return k + 1;
+  }
+  return 0;
+}
