@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -128,18 +129,38 @@ std::vector<PreparedKnown> prepareKnown(const std::vector<MotifCollection> &dbs)
 
 namespace {
 
-// Natural log of the chance that a Gumbel variable of this mean and standard
-// deviation reaches x, kept finite far in the tail.
-double logGumbelTail(double x, double mean, double sd) {
-  // Scores are means of correlations: a spread below this is rounding, and a
-  // null that never varies must not make any higher score infinitely rare.
-  constexpr double kMinScale = 0.01;
-  const double pi = 3.14159265358979323846, euler = 0.57721566490153286;
-  const double scale = std::max(sd * std::sqrt(6.0) / pi, kMinScale);
-  const double z = (x - (mean - euler * scale)) / scale;
-  // 1 - exp(-exp(-z)) is exp(-z) to within a factor 1 - exp(-z) / 2.
-  return z > 30 ? -z : std::log(-std::expm1(-std::exp(-z)));
-}
+// Scores are sums of column correlations: a spread below this is rounding,
+// and a null that never varies must not make any higher score infinitely rare.
+constexpr double kMinSpread = 0.01;
+
+// The chance of a standardised score at least z, from a pool of standardised
+// scores of random cores: the pool's share at least z, and beyond its top
+// hundredth an exponential tail fitted to that hundredth (its mean excess).
+class PooledTail {
+ public:
+  explicit PooledTail(std::vector<double> pool) : sorted_(std::move(pool)) {
+    std::sort(sorted_.begin(), sorted_.end(), std::greater<double>());
+    top_ = std::min(sorted_.size(), std::max<std::size_t>(10, sorted_.size() / 100));
+    threshold_ = sorted_[top_ - 1];
+    double excess = 0;
+    for (std::size_t i = 0; i + 1 < top_; i++) excess += sorted_[i] - threshold_;
+    excess /= std::max<std::size_t>(1, top_ - 1);
+    rate_ = 1 / std::max(excess, 1e-6);
+  }
+
+  double logChance(double z) const {
+    const double n = static_cast<double>(sorted_.size());
+    if (z > threshold_) return std::log(top_ / n) - rate_ * (z - threshold_);
+    const auto reach = std::upper_bound(sorted_.begin(), sorted_.end(), z - 1e-12,
+                                        std::greater<double>());
+    return std::log(static_cast<double>(reach - sorted_.begin()) / n);
+  }
+
+ private:
+  std::vector<double> sorted_;  // highest first
+  std::size_t top_ = 0;
+  double threshold_ = 0, rate_ = 1;
+};
 
 }  // namespace
 
@@ -162,8 +183,7 @@ KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKn
   for (std::size_t k = 0; k < n; k++) total[k] = found[k].correlation * found[k].overlap;
 
   // Each matrix's best scores against the core's columns in random order.
-  std::vector<double> sum(n, 0), sumSq(n, 0);
-  std::vector<int> reached(n, 0);
+  std::vector<double> null(n * shuffles);
   std::vector<int> order(w);
   ColumnProfile shuffled(w);
   for (int r = 0; r < shuffles; r++) {
@@ -173,19 +193,39 @@ KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKn
     for (std::size_t k = 0; k < n; k++) {
       const MotifAlignment al = alignProfiles(shuffled, usable[k]->forward, usable[k]->reverse,
                                               usable[k]->minOverlap, true);
-      const double s = al.correlation * al.overlap;
-      sum[k] += s;
-      sumSq[k] += s * s;
-      if (s >= total[k] - 1e-9) reached[k]++;
+      null[k * shuffles + r] = al.correlation * al.overlap;
     }
   }
 
-  // The match least likely by chance; of equal chances the higher score.
+  // Standardised per matrix, the scores of all matrices show the tail far
+  // better than any one matrix's few. Under chance the core is one more
+  // random order of its columns: its own score joins the shuffles' in the
+  // mean, the spread and the pool, so that it is measured as they are.
+  std::vector<double> z(n), pool;
+  pool.reserve(n * (shuffles + 1));
+  std::vector<int> reached(n, 0);
+  for (std::size_t k = 0; k < n; k++) {
+    const double *s = &null[k * shuffles];
+    double sum = total[k], sumSq = 0;
+    for (int r = 0; r < shuffles; r++) {
+      sum += s[r];
+      reached[k] += s[r] >= total[k] - 1e-9;
+    }
+    const double mean = sum / (shuffles + 1);
+    sumSq = (total[k] - mean) * (total[k] - mean);
+    for (int r = 0; r < shuffles; r++) sumSq += (s[r] - mean) * (s[r] - mean);
+    const double spread = std::max(std::sqrt(sumSq / shuffles), kMinSpread);
+    z[k] = (total[k] - mean) / spread;
+    pool.push_back(z[k]);
+    for (int r = 0; r < shuffles; r++) pool.push_back((s[r] - mean) / spread);
+  }
+  const PooledTail tail(std::move(pool));
+
+  // The match least likely by chance; of equal chances the higher score. A
+  // matrix's own shuffles that reached its score bound its chance from below.
   double bestLog = 0;
   for (std::size_t k = 0; k < n; k++) {
-    const double mean = sum[k] / shuffles;
-    const double var = std::max(0.0, (sumSq[k] - shuffles * mean * mean) / (shuffles - 1));
-    double lp = logGumbelTail(total[k], mean, std::sqrt(var));
+    double lp = tail.logChance(z[k]);
     if (reached[k] > 0) lp = std::max(lp, std::log(static_cast<double>(reached[k]) / shuffles));
     if (best.motif == nullptr || lp < bestLog - 1e-12 ||
         (lp <= bestLog + 1e-12 && found[k].correlation > best.alignment.correlation)) {

@@ -49,16 +49,20 @@ inline constexpr int kMatchShuffles = 100;
 //
 // A mean column correlation over a few columns is often high by chance (an
 // AT-rich core matches an AT-rich matrix whatever its order), and a
-// collection of hundreds of matrices offers many chances. So each matrix's
-// score is judged against its scores with `shuffles` random cores of the same
-// columns (the core's columns in random order: the same width, composition
-// and information), fitted with an extreme-value (Gumbel) law: its tail
-// gives the chance of a score at least as high, never less than the share of
+// collection of hundreds of matrices offers many chances. So each matrix is
+// aligned by the highest sum of column correlations (a long close alignment
+// counts above a short one), and that score is judged against its scores
+// with `shuffles` random cores of the same columns (the core's columns in
+// random order: the same width, composition and information). Standardised
+// per matrix, the random cores' scores of all matrices are pooled (the core's
+// own among them, as one more order of its columns), and a score's chance is
+// the pool's share at least as high, beyond the pool's top hundredth an
+// exponential tail fitted to it; never less than the share of the matrix's own
 // shuffles that reached it. The best match is the one least likely by chance
-// (of equal chances, the higher score), and its E-value is that chance times
-// the number of matrices compared: the expected number of known matrices that
-// would match a random core as well. The shuffles draw from `seeds`; at least
-// two are needed.
+// (of equal chances, the higher mean correlation), and its E-value is that
+// chance times the number of matrices compared: the expected number of known
+// matrices that would match a random core as well. The shuffles draw from
+// `seeds`; at least two are needed.
 struct KnownMatch {
   const KnownMotif *motif = nullptr;
   MotifAlignment alignment;
