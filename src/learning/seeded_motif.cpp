@@ -42,6 +42,20 @@ std::vector<AlignedSite> bestSitesEverywhere(const FASTA &X, const CodeSequences
   return bestSites(forwardSequences(X), bothStrands, counts);
 }
 
+// The sequences holding a window of w known bases: one site each.
+int sequencesWithAWindow(const CodeSequences &seqs, int w) {
+  int count = 0;
+  for (const std::vector<unsigned char> &s : seqs) {
+    int run = 0;
+    for (unsigned char c : s) {
+      run = c < 4 ? run + 1 : 0;
+      if (run >= w) break;
+    }
+    count += run >= w;
+  }
+  return count;
+}
+
 }  // namespace
 
 seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons) {
@@ -52,7 +66,7 @@ seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons
   const CodeSequences seqs = searchedSequences(X);
   const bool bothStrands = allCons.rev == 1;
   const int w = allCons.initw;
-  const int sites = static_cast<int>(seqs.size());
+  const int sites = sequencesWithAWindow(seqs, w);
   // Draws of their own, so that the seeded motif is the same in every run
   // and every part of the analysis.
   seedWord seeds(static_cast<unsigned int>(allCons.seed) * 2654435761u + 7u);

@@ -14,8 +14,9 @@
 namespace {
 
 // 24 random sequences of 120 bases; with `plant`, each carries a copy of
-// GATTACACGTCA (one base in eight changed) on either strand.
-FASTA store(bool plant, const structForAllConstants &allCons) {
+// GATTACACGTCA (one base in eight changed) on either strand. With `shortOne`
+// a 25th sequence is too short for a site.
+FASTA store(bool plant, const structForAllConstants &allCons, bool shortOne = false) {
   std::mt19937 rng(plant ? 3 : 4);
   const std::string word = "GATTACACGTCA", reverse = "TGACGTGTAATC";
   std::vector<std::string> seqs;
@@ -29,6 +30,7 @@ FASTA store(bool plant, const structForAllConstants &allCons) {
     }
     seqs.push_back(s);
   }
+  if (shortOne) seqs.push_back("ACGTNNACGTAC");
   return testsupport::storeFromSequences(seqs, allCons);
 }
 
@@ -46,6 +48,9 @@ TEST(SeededMotif, FoundWhereAWordIsPlantedAndNotElsewhere) {
   EXPECT_EQ(found.width, 12);
   EXPECT_EQ(found.alignment.sites.size(), 24u);
   EXPECT_LT(found.log10p, -3);
+
+  // A sequence without room for a site does not hide the motif.
+  EXPECT_EQ(findSeededMotif(store(true, allCons, true), allCons).alignment.sites.size(), 24u);
 
   EXPECT_TRUE(findSeededMotif(store(false, allCons), allCons).alignment.sites.empty());
   structForAllConstants off = allCons;
