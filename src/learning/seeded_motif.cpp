@@ -12,15 +12,18 @@
 
 namespace {
 
-// Evenly spaced sequences holding at most kSeededBases bases, at least two.
-CodeSequences searchedSequences(const FASTA &X) {
+// Evenly spaced sequences holding at most kSeededBases bases (for width
+// kSeededBasesWidth, in proportion for others), at least two.
+CodeSequences searchedSequences(const FASTA &X, int w) {
   CodeSequences all = forwardSequences(X);
   long long bases = 0;
   for (const std::vector<unsigned char> &s : all) bases += static_cast<long long>(s.size());
   const int n = static_cast<int>(all.size());
+  const double budget =
+      static_cast<double>(kSeededBases) * kSeededBasesWidth / std::max(w, kSeededBasesWidth);
   int keep = n;
-  if (bases > kSeededBases)
-    keep = std::max(2, static_cast<int>(static_cast<double>(n) * kSeededBases / bases));
+  if (static_cast<double>(bases) > budget)
+    keep = std::max(2, static_cast<int>(static_cast<double>(n) * budget / static_cast<double>(bases)));
   if (keep >= n) return all;
   CodeSequences some;
   for (int j = 0; j < keep; j++) some.push_back(std::move(all[static_cast<long long>(j) * n / keep]));
@@ -63,9 +66,9 @@ seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons
   if (allCons.seededStarts <= 0 || X.num < 2) return seeded;
   SeededSearch search;
   search.candidates = allCons.seededStarts;
-  const CodeSequences seqs = searchedSequences(X);
-  const bool bothStrands = allCons.rev == 1;
   const int w = allCons.initw;
+  const CodeSequences seqs = searchedSequences(X, w);
+  const bool bothStrands = allCons.rev == 1;
   const int sites = sequencesWithAWindow(seqs, w);
   // Draws of their own, so that the seeded motif is the same in every run
   // and every part of the analysis.

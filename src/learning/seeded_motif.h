@@ -20,8 +20,10 @@ struct structForAllConstants;
 // rarely at most before it is offered to the runs.
 inline constexpr double kSeededMotifLevel = 0.001;
 
-// The search reads evenly spaced sequences holding at most this many bases.
+// The search reads evenly spaced sequences holding at most this many bases
+// for a motif width of 12, fewer for wider ones: its cost grows with both.
 inline constexpr long long kSeededBases = 30000;
+inline constexpr int kSeededBasesWidth = 12;
 
 // The seeded alignment of the analysis: width -s, one site in every searched
 // sequence, from allCons.seededStarts starts drawn from the primary seed, and
