@@ -19,3 +19,7 @@ add_test(NAME cli-random-args
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/random_args.py
                  $<TARGET_FILE:cisprog> ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/random_args/tinyN.fa)
 set_tests_properties(cli-random-args PROPERTIES LABELS sanitized)
+# Which motifs are real: the example's planted motifs against a shuffle of it.
+add_test(NAME cli-real-motifs
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/real_motifs.py
+                 $<TARGET_FILE:cisprog> ${CMAKE_SOURCE_DIR}/examples)
