@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,8 +78,8 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
     settings.push_back(withoutThreadLine(*text));
     struct stat st;
     if (stat((part + "/settings.txt").c_str(), &st) == 0 &&
-        (!started || st.st_mtim.tv_sec < started->tv_sec ||
-         (st.st_mtim.tv_sec == started->tv_sec && st.st_mtim.tv_nsec < started->tv_nsec)))
+        (!started || std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) <
+                         std::tie(started->tv_sec, started->tv_nsec)))
       started = st.st_mtim;
     if (settings.back() != settings.front())
       fatalMessage(stderr, "%s/settings.txt differs from %s/settings.txt: \"%s\".\n",

@@ -12,10 +12,9 @@
 
 namespace {
 
-// Evenly spaced sequences holding at most kSeededBases bases (for width
-// kSeededBasesWidth, in proportion for others), at least two.
-CodeSequences searchedSequences(const FASTA &X, int w) {
-  CodeSequences all = forwardSequences(X);
+// Evenly spaced sequences of `all` holding at most kSeededBases bases (for
+// width kSeededBasesWidth, in proportion for others), at least two.
+CodeSequences searchedSequences(const CodeSequences &all, int w) {
   long long bases = 0;
   for (const std::vector<unsigned char> &s : all) bases += static_cast<long long>(s.size());
   const int n = static_cast<int>(all.size());
@@ -26,23 +25,8 @@ CodeSequences searchedSequences(const FASTA &X, int w) {
     keep = std::max(2, static_cast<int>(static_cast<double>(n) * budget / static_cast<double>(bases)));
   if (keep >= n) return all;
   CodeSequences some;
-  for (int j = 0; j < keep; j++) some.push_back(std::move(all[static_cast<long long>(j) * n / keep]));
+  for (int j = 0; j < keep; j++) some.push_back(all[static_cast<long long>(j) * n / keep]);
   return some;
-}
-
-// The best window of every sequence of X under the alignment's counts.
-std::vector<AlignedSite> bestSitesEverywhere(const FASTA &X, const CodeSequences &searched,
-                                             const SeededAlignment &found, int w, bool bothStrands) {
-  ColumnMatrix counts(w, {0, 0, 0, 0});
-  for (const AlignedSite &site : found.sites)
-    for (int j = 0; j < w; j++) {
-      const std::vector<unsigned char> &s = searched[site.seq];
-      if (site.reverse)
-        counts[j][3 - s[site.pos + w - 1 - j]] += 1;
-      else
-        counts[j][s[site.pos + j]] += 1;
-    }
-  return bestSites(forwardSequences(X), bothStrands, counts);
 }
 
 // The sequences holding a window of w known bases: one site each.
@@ -67,7 +51,8 @@ seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons
   SeededSearch search;
   search.candidates = allCons.seededStarts;
   const int w = allCons.initw;
-  const CodeSequences seqs = searchedSequences(X, w);
+  const CodeSequences all = forwardSequences(X);
+  const CodeSequences seqs = searchedSequences(all, w);
   const bool bothStrands = allCons.rev == 1;
   const int sites = sequencesWithAWindow(seqs, w);
   // Draws of their own, so that the seeded motif is the same in every run
@@ -80,7 +65,8 @@ seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons
                                            allCons.threads);
   if (seeded.log10p < std::log10(kSeededMotifLevel)) {
     seeded.alignment.score = found.score;
-    seeded.alignment.sites = bestSitesEverywhere(X, seqs, found, w, bothStrands);
+    // Its sites are the best window of every input sequence under it.
+    seeded.alignment.sites = bestSites(all, bothStrands, found.counts);
   }
   return seeded;
 }
@@ -113,9 +99,7 @@ bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &se
       met += test == 2;
       continue;
     }
-    eModel.zDenom[i][k] = scorePieceByTable(eModel, k, i, eModel.z[i][k], X);
-    eModel.totDenom += lnCheck(eModel.zDenom[i][k]);
-    eModel.totMotifs[i] += 1;
+    recordSite(X, eModel, i, k, eModel.z[i][k]);
     siteGained(eModel, eModel.I[i], k);
     addMotifCounts(X, eModel, k, i, allCons);
     placed++;

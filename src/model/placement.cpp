@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "common/fatal.h"
+#include "common/mathx.h"
 #include "sequence/background.h"
 
 namespace {
@@ -64,6 +65,13 @@ int pieceOverlapsWith(const FASTA &X, const modelStruct &eModel, int seq, int mo
     }
   }
   return n;
+}
+
+void recordSite(const FASTA &X, modelStruct &eModel, int seq, int mot, int pos) {
+  eModel.z[seq][mot] = pos;
+  eModel.totMotifs[seq] += 1;
+  eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, pos, X);
+  eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
 }
 
 double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos, const FASTA &X) {

@@ -20,3 +20,9 @@ int reverseLocation(const FASTA &X, int seq, int pos);
 // fatal stop.
 double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos,
                          const FASTA &X);
+
+// Puts motif mot's site of sequence seq at pos into the sequence's record,
+// the counterpart of clearSite: its start, its window background (and that
+// term of totDenom) and its place in totMotifs. The motif's counts and the
+// presence counts are the caller's.
+void recordSite(const FASTA &X, modelStruct &eModel, int seq, int mot, int pos);

@@ -267,6 +267,7 @@ SeededAlignment strongestAlignment(const CodeSequences &seqs, bool bothStrands, 
     }
   }
   for (const Window &win : windows) result.sites.push_back({win.seq, win.pos, win.reverse});
+  result.counts = countWindows(seqs, windows, w);
   return result;
 }
 

@@ -83,6 +83,7 @@ struct AlignedSite {
 struct SeededAlignment {
   double score = -INFINITY;  // log-likelihood ratio, -inf when none was found
   std::vector<AlignedSite> sites;
+  ColumnMatrix counts;       // the base counts per column of the sites the search found
 };
 
 // The strongest alignment of `sites` sites of width w (one per sequence, the

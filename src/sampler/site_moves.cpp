@@ -504,11 +504,8 @@ int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
     siteLost(eModel, j, mot);
     return 1;
   }
-  eModel.z[seq][mot] = chosen;
+  recordSite(X, eModel, seq, mot, chosen);
   addMotifCounts(X, eModel, mot, seq, allCons);
-  eModel.totMotifs[seq] += 1;
-  eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, chosen, X);
-  eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
   if (eModel.totDenom > 0) std::printf("debug 314");
   if (c == -1) siteGained(eModel, j, mot);
   return 1;
