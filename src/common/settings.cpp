@@ -23,6 +23,8 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.threads = kDefaultThreads;
   allCons.entropy = 0;
   allCons.exact = 0;
-  allCons.seededStarts = kDefaultSeededStarts;
+  allCons.seededStarts = 0;
+  allCons.seededStartsGiven = false;
+  allCons.discover = 0;
   allCons.zprob = kDefaultZprob;
 }

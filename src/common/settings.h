@@ -24,6 +24,8 @@ inline constexpr int kDefaultVerbose = 1;
 inline constexpr int kDefaultSeed = 1;
 inline constexpr int kDefaultThreads = 2;
 inline constexpr double kDefaultZprob = 1.0;
+// Starts of the seeded motif's search where it is on (with --discover, or
+// asked for by --seeded-starts); off otherwise.
 inline constexpr int kDefaultSeededStarts = 1000;
 
 // Every setting of an analysis, one field per option (flags as 0 or 1).
@@ -52,6 +54,8 @@ struct structForAllConstants {
   double zprob;        // initial probability of a motif in a sequence (-z)
   int exact;           // 1: models are scored by the exact collapsed score (--exact)
   int seededStarts;    // starts of the seeded motif's search, 0: none (--seeded-starts)
+  bool seededStartsGiven;  // --seeded-starts was on the command line
+  int discover;        // 1: the discovery pipeline (--discover)
 };
 
 // Stores the defaults in every field except basepath.

@@ -89,6 +89,7 @@ enum longOption : int {
   kOptionPostprocess,
   kOptionExact,
   kOptionSeededStarts,
+  kOptionDiscover,
 };
 
 const struct option kLongOptions[] = {
@@ -101,6 +102,7 @@ const struct option kLongOptions[] = {
     {"postprocess", required_argument, nullptr, kOptionPostprocess},
     {"exact", no_argument, nullptr, kOptionExact},
     {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
+    {"discover", no_argument, nullptr, kOptionDiscover},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -230,6 +232,10 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionSeededStarts:
         setIntIfAllowed(allCons.seededStarts, optarg, 0, 1000000,
                         "Number of starts of the seeded motif's search", true);
+        allCons.seededStartsGiven = true;
+        break;
+      case kOptionDiscover:
+        allCons.discover = 1;
         break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
@@ -318,9 +324,11 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
   std::fprintf(e, "\nBeyond the learning of each run:\n");
+  std::fprintf(e, "       --discover (find motifs with the recommended pipeline: the seeded motif and "
+                  "what the options below turn on one by one)\n");
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
-                  "0 for none; default: %d)\n", kDefaultSeededStarts);
+                  "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
   std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
   std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
@@ -333,6 +341,9 @@ void printFullUsageTo(std::FILE *e, const char *a) {
 }
 
 void initialChecks(structForAllConstants &allCons) {
+  // --discover turns the seeded motif on unless its starts were given.
+  if (allCons.discover == 1 && !allCons.seededStartsGiven)
+    allCons.seededStarts = kDefaultSeededStarts;
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
@@ -379,10 +390,11 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will remove motifs with low information content\n");
   else
     std::fprintf(fp, "Will NOT remove motifs with low information content\n");
-  // Written only with --exact, so that settings.txt of the specified score
-  // stays as it was.
+  // Each written only when in force, so that settings.txt of a bare command
+  // holds the lines above alone.
+  if (allCons.discover == 1) std::fprintf(fp, "Will discover motifs with the recommended pipeline\n");
   if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
-  if (allCons.seededStarts != kDefaultSeededStarts)
+  if (allCons.seededStarts > 0)
     std::fprintf(fp, "Will search for the seeded motif from %d starts\n", allCons.seededStarts);
 }
 

@@ -65,9 +65,11 @@ def full_usage(a):
         "complements)\n"
         "       -b order of the Markov model for the background sequences (default: 2)\n"
         "\nBeyond the learning of each run:\n"
+        "       --discover (find motifs with the recommended pipeline: the seeded motif and what "
+        "the options below turn on one by one)\n"
         "       --exact (score models by the exact collapsed posterior)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
-        "run; 0 for none; default: 1000)\n"
+        "run; 0 for none; default: 0, or 1000 with --discover)\n"
         "\nTo spread the runs over several processes or machines:\n"
         "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
         "bestSolution)\n"
@@ -84,7 +86,7 @@ def full_usage(a):
 DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
-                improve=500, threads=2, seed=1, entropy=0, exact=0, seeded=1000)
+                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0)
 
 
 def settings(**changes):
@@ -122,9 +124,11 @@ def settings(**changes):
         "Will remove motifs with low information content" if s["entropy"] == 1
         else "Will NOT remove motifs with low information content",
     ]
+    if s["discover"] == 1:
+        lines.append("Will discover motifs with the recommended pipeline")
     if s["exact"] == 1:
         lines.append("Will score models by the exact collapsed posterior")
-    if s["seeded"] != 1000:
+    if s["seeded"] > 0:
         lines.append(f"Will search for the seeded motif from {s['seeded']} starts")
     return "".join(line + "\n" for line in lines)
 
@@ -263,15 +267,19 @@ stopped("free-values", ["-R", "-e", "-a", "7", "-p", "0.5", "-g", "2", "-Y", "0.
 stopped("exact-score", ["--exact"], exact=1)
 stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
         "Pseudocount for module to have a PWM 0 not allowed, using default of 0.100000\n", exact=1)
-# The seeded motif's search: a whole number of starts from 0 (none) up; a
-# value other than the default is recorded in settings.txt.
-stopped("seeded-starts", ["--seeded-starts", "0"], seeded=0)
+# The seeded motif's search: a whole number of starts from 0 (none) up, off
+# unless asked for or turned on by --discover; a search that is on is
+# recorded in settings.txt.
+stopped("seeded-starts", ["--seeded-starts", "500"], seeded=500)
+stopped("discover", ["--discover"], discover=1, seeded=1000)
+stopped("discover-keeps-given-starts", ["--seeded-starts", "0", "--discover"], discover=1,
+        seeded=0)
 stopped("seeded-starts-rejected", *rejected(
     "Number of starts of the seeded motif's search %s not allowed, using default of %d",
-    ("--seeded-starts", "-1", 1000), ("--seeded-starts", "2x", 1000)))
+    ("--seeded-starts", "-1", 0), ("--seeded-starts", "2x", 0)))
 stopped("seeded-starts-bound", ["--seeded-starts", "1000001"],
         "Number of starts of the seeded motif's search 1000001 not allowed (at most 1000000), "
-        "using default of 1000\n")
+        "using default of 0\n")
 
 # Files and directories: a failing system call says why.
 case("input-not-readable", ["-f", "missing.fa", "-o", "out"], 1, PATH_LINE,
