@@ -2,6 +2,7 @@
 // and the settings report.
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -90,6 +91,10 @@ enum longOption : int {
   kOptionExact,
   kOptionSeededStarts,
   kOptionDiscover,
+  kOptionEvidence,
+  kOptionChains,
+  kOptionPosteriorSweeps,
+  kOptionScaleMinima,
 };
 
 const struct option kLongOptions[] = {
@@ -103,6 +108,10 @@ const struct option kLongOptions[] = {
     {"exact", no_argument, nullptr, kOptionExact},
     {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
     {"discover", no_argument, nullptr, kOptionDiscover},
+    {"evidence", no_argument, nullptr, kOptionEvidence},
+    {"chains", required_argument, nullptr, kOptionChains},
+    {"posterior-sweeps", required_argument, nullptr, kOptionPosteriorSweeps},
+    {"scale-minima", no_argument, nullptr, kOptionScaleMinima},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -128,10 +137,14 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
   bool inputGiven = false;
   bool outputGiven = false;
   int c;
+  int longIndex = -1;
   // Every check compares with the value current when the option is met, so
   // the order of the options matters (-w and -W only narrow the range).
   while ((c = getopt_long(argc, argv, "f:o:r:m:i:t:w:W:s:v:RM:a:P:hep:g:b:S:C:c:Y:N:n:x:y:z:",
-                          kLongOptions, nullptr)) != -1) {
+                          kLongOptions, &longIndex)) != -1) {
+    if (c != '?' && c != ':')
+      allCons.given += " " + (c < 256 ? std::string(1, static_cast<char>(c))
+                                      : std::string(kLongOptions[longIndex].name)) + " ";
     switch (c) {
       case 'f':
         f = optarg;
@@ -237,6 +250,21 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionDiscover:
         allCons.discover = 1;
         break;
+      case kOptionEvidence:
+        allCons.evidence = 1;
+        break;
+      case kOptionChains:
+        setIntIfAllowed(allCons.chains, optarg, 1, 1024, "Number of chains per run", true);
+        allCons.evidence = 1;
+        break;
+      case kOptionPosteriorSweeps:
+        setIntIfAllowed(allCons.posteriorSweeps, optarg, 0, INT_MAX,
+                        "Number of sweeps whose sites are averaged");
+        allCons.evidence = 1;
+        break;
+      case kOptionScaleMinima:
+        allCons.scaleMinima = 1;
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -324,8 +352,19 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
   std::fprintf(e, "\nBeyond the learning of each run:\n");
-  std::fprintf(e, "       --discover (find motifs with the recommended pipeline: the seeded motif and "
-                  "what the options below turn on one by one)\n");
+  std::fprintf(e, "       --discover (find motifs with the recommended pipeline: every option below but "
+                  "--exact, and its own defaults -t %d -i %d -c %d -m %d -r %d)\n",
+               kDiscoverTrials, kDiscoverIter, kDiscoverImprove, kDiscoverM, kDiscoverR);
+  std::fprintf(e, "       --evidence (learn with the discovery schedule: states, motifs, copies and "
+                  "programs kept by their evidence over all positions)\n");
+  std::fprintf(e, "       --chains n (chains each run starts, halved by their evidence until one "
+                  "goes on; implies --evidence; default: 1, or %d with --discover)\n",
+               kDefaultChains);
+  std::fprintf(e, "       --posterior-sweeps n (sweeps whose sites are averaged before they are "
+                  "reported; implies --evidence; default: 0, or %d with --discover)\n",
+               kDefaultPosteriorSweeps);
+  std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
+                  "is smaller and they were not given)\n");
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
@@ -340,10 +379,43 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --version (print the program's version)\n");
 }
 
+void applyDiscoverDefaults(structForAllConstants &allCons) {
+  // Each default only where the option was not given.
+  auto unless = [&](const char *option, int &field, int value) {
+    if (!optionGiven(allCons, option)) field = value;
+  };
+  if (!allCons.seededStartsGiven) allCons.seededStarts = kDefaultSeededStarts;
+  allCons.evidence = 1;
+  allCons.scaleMinima = 1;
+  unless("chains", allCons.chains, kDefaultChains);
+  unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
+  unless("t", allCons.trials, kDiscoverTrials);
+  unless("i", allCons.iter, kDiscoverIter);
+  unless("c", allCons.improve, kDiscoverImprove);
+  unless("m", allCons.m, kDiscoverM);
+  unless("r", allCons.r, kDiscoverR);
+}
+
+void scaleMinimaToInput(structForAllConstants &allCons, int sequences) {
+  if (allCons.scaleMinima != 1) return;
+  const int quarter = std::max(2, sequences / 4);
+  bool scaled = false;
+  if (!optionGiven(allCons, "S") && allCons.minsites > quarter) {
+    allCons.minsites = quarter;
+    scaled = true;
+  }
+  if (!optionGiven(allCons, "C") && allCons.minseqs > quarter) {
+    allCons.minseqs = quarter;
+    scaled = true;
+  }
+  if (scaled)
+    std::printf("For %d sequences: at least %d sites a motif (-S) and %d sequences a program "
+                "(-C)\n",
+                sequences, allCons.minsites, allCons.minseqs);
+}
+
 void initialChecks(structForAllConstants &allCons) {
-  // --discover turns the seeded motif on unless its starts were given.
-  if (allCons.discover == 1 && !allCons.seededStartsGiven)
-    allCons.seededStarts = kDefaultSeededStarts;
+  if (allCons.discover == 1) applyDiscoverDefaults(allCons);
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
@@ -396,6 +468,17 @@ void printSettings(std::FILE *fp, const std::string &filename,
   if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
   if (allCons.seededStarts > 0)
     std::fprintf(fp, "Will search for the seeded motif from %d starts\n", allCons.seededStarts);
+  if (allCons.evidence == 1) {
+    std::fprintf(fp, "Will keep states, motifs and programs by their evidence over all positions\n");
+    if (allCons.chains > 1)
+      std::fprintf(fp, "Will start %d chains per run and halve them by their evidence\n",
+                   allCons.chains);
+    if (allCons.posteriorSweeps > 0)
+      std::fprintf(fp, "Will report the sites that %d sweeps hold half the time or more\n",
+                   allCons.posteriorSweeps);
+  }
+  if (allCons.scaleMinima == 1)
+    std::fprintf(fp, "Will lower -S and -C to a quarter of the sequences where that is smaller\n");
 }
 
 std::string programDirectoryOf(const std::string &exe) {

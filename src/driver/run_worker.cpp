@@ -8,6 +8,7 @@
 #include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "driver/progress.h"
+#include "learning/discovery.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
 #include "model/consistency.h"
@@ -16,6 +17,7 @@
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
+#include "sampler/evidence.h"
 #include "sampler/exact_score.h"
 #include "sampler/workspace.h"
 
@@ -55,7 +57,15 @@ void performRun(threadStruct &task, int i) {
 
   modelStruct cleanedUp;
   {
-    modelStruct learned = learnModel(X, M, like, prog, allCons, run, task.seeded);
+    modelStruct learned;
+    if (allCons.evidence == 1) {
+      std::vector<seededMotif> seeded;
+      if (task.seeded != nullptr && !task.seeded->alignment.sites.empty())
+        seeded.push_back(*task.seeded);
+      learned = discoverModel(X, M, like, prog, allCons, run, seeded);
+    } else {
+      learned = learnModel(X, M, like, prog, allCons, run, task.seeded);
+    }
     cleanedUp = cleanUpModel(learned, allCons);
   }
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
@@ -68,6 +78,11 @@ void performRun(threadStruct &task, int i) {
   run.exact.prepare(X, allCons);
   double current = scoreModel(X, cleanedUp, allCons, run.exact);
   std::fprintf(pssm, "\nFull posterior for run %d is %lf\n", i, current);
+  // The discovery schedule ranks its runs by their evidence.
+  if (allCons.evidence == 1) {
+    current = modelEvidence(X, cleanedUp, allCons, run);
+    std::fprintf(pssm, "Evidence for run %d is %lf\n", i, current);
+  }
 
   // A task best that is not a number would otherwise shut out every later
   // run of the task.

@@ -83,6 +83,7 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   }
 
   FASTA X = readFASTA(fastafile, allCons);
+  scaleMinimaToInput(allCons, X.num);
   warnAboveSequenceCount(allCons, X.num);
   setBackTable(X, getBackground(X, allCons), allCons.maxw);
   // Built only for its check that the program slots fit the motif slots.
