@@ -72,6 +72,7 @@ struct structForAllConstants {
   int evidence;        // 1: the discovery schedule, models compared by their evidence (--evidence)
   int chains;          // chains of a discovery run, halved by evidence (--chains)
   int posteriorSweeps; // sweeps whose sites are averaged, 0: none (--posterior-sweeps)
+  int pooledBackground;  // 1: one background of all sequences (--pooled-background)
   int scaleMinima;     // 1: -S and -C scaled down to small inputs (--scale-minima)
   // The options met on the command line, as their letters ('t', 'm', ...) or
   // long names, so that --discover changes only the defaults of the others.

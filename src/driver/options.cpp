@@ -95,6 +95,7 @@ enum longOption : int {
   kOptionChains,
   kOptionPosteriorSweeps,
   kOptionScaleMinima,
+  kOptionPooledBackground,
 };
 
 const struct option kLongOptions[] = {
@@ -112,6 +113,7 @@ const struct option kLongOptions[] = {
     {"chains", required_argument, nullptr, kOptionChains},
     {"posterior-sweeps", required_argument, nullptr, kOptionPosteriorSweeps},
     {"scale-minima", no_argument, nullptr, kOptionScaleMinima},
+    {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -265,6 +267,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionScaleMinima:
         allCons.scaleMinima = 1;
         break;
+      case kOptionPooledBackground:
+        allCons.pooledBackground = 1;
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -365,6 +370,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                kDefaultPosteriorSweeps);
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
                   "is smaller and they were not given)\n");
+  std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
+                  "sequences together instead of each sequence alone)\n");
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
@@ -387,6 +394,7 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   if (!allCons.seededStartsGiven) allCons.seededStarts = kDefaultSeededStarts;
   allCons.evidence = 1;
   allCons.scaleMinima = 1;
+  allCons.pooledBackground = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
   unless("t", allCons.trials, kDiscoverTrials);
@@ -477,6 +485,8 @@ void printSettings(std::FILE *fp, const std::string &filename,
       std::fprintf(fp, "Will report the sites that %d sweeps hold half the time or more\n",
                    allCons.posteriorSweeps);
   }
+  if (allCons.pooledBackground == 1)
+    std::fprintf(fp, "Will estimate the background from all sequences together\n");
   if (allCons.scaleMinima == 1)
     std::fprintf(fp, "Will lower -S and -C to a quarter of the sequences where that is smaller\n");
 }

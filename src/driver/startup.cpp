@@ -85,7 +85,7 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   FASTA X = readFASTA(fastafile, allCons);
   scaleMinimaToInput(allCons, X.num);
   warnAboveSequenceCount(allCons, X.num);
-  setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  setBackTable(X, backgroundFor(X, allCons), allCons.maxw);
   // Built only for its check that the program slots fit the motif slots.
   initializeNullModel(X, allCons);
   setFailureCleanup(nullptr);

@@ -39,8 +39,9 @@ class discovery {
       : X_(X), fp1_(fp1), fp2_(fp2), allCons_(allCons), run_(run), initW_(initW) {}
 
   // One sweep of the sampler: width moves every tenth sweep when asked,
-  // then every site and every membership.
-  void sweep(modelStruct &m, int t, bool widths) {
+  // then every site and every membership. With `fixed`, the motifs without
+  // sites are left out (no motif is born) and no width changes.
+  void sweep(modelStruct &m, int t, bool widths, bool fixed = false) {
     if (widths && t % 10 == 0) {
       for (int k = 0; k < m.numOfMotifs; k++) {
         sampleLeftEnd(X_, m, k, allCons_, run_.seeds);
@@ -52,6 +53,7 @@ class discovery {
     }
     for (int i = 0; i < m.numOfSequences; i++) {
       for (int k = 0; k < m.numOfMotifs; k++) {
+        if (fixed && isEmptyMotif(m.motifs[k], allCons_)) continue;
         const int changed = samplezAO(X_, m, k, i, 1.0, allCons_, run_);
         resetEmptyMotifWidth(m, k, allCons_);
         if (changed == 1 && m.totMotifs[i] == 0) clubNonMotifsSeq(X_, m, i, allCons_, run_);
@@ -121,15 +123,20 @@ class discovery {
     tally.reset(m);
     for (int t = 0; t < allCons_.posteriorSweeps; t++) {
       run_.publish(runStatus::kSiteSweeps, t);
-      sweep(m, t, false);
+      sweep(m, t, false, true);
       tally.record(X_, m);
     }
     run_.stats.phases[1].sweeps += allCons_.posteriorSweeps;
   }
 
-  void note(const char *what, double e) {
+  void note(const char *what, double e, const modelStruct &m) {
     if (fp2_) {
-      std::fprintf(fp2_, "%s: evidence %lf\n", what, e);
+      std::fprintf(fp2_, "%s: evidence %lf; motifs (sites, width):", what, e);
+      for (int k = 0; k < m.numOfMotifs; k++)
+        if (!isEmptyMotif(m.motifs[k], allCons_))
+          std::fprintf(fp2_, " %d (%d, %d)", k + 1, motifSites(m.motifs[k], allCons_),
+                       m.motifs[k].w);
+      std::fprintf(fp2_, "\n");
       std::fflush(fp2_);
     }
   }
@@ -165,18 +172,28 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   d.advance(last, std::max(allCons.iter - last.sweeps, 0), allCons.improve);
   modelStruct model = makeACopyOfModel(last.best);
   double e = last.bestEvidence;
-  d.note("sampling", e);
+  d.note("sampling", e, model);
 
-  // 2. Choices on the best state, then more sweeps from it.
+  // 2. Choices on the best state, then more sweeps from it and the choices
+  // again: the motifs the posterior sweeps follow are settled first, so
+  // that no site goes back and forth between two copies.
   evidenceChooser choose(X, model, allCons, run, initW);
-  e = choose.offerSeeded(model, seeded, e);
-  e = choose.mergeCopies(model, e);
-  e = choose.dropMotifs(model, e);
-  d.note("seeded motifs, copies and motifs chosen", e);
+  auto chooseMotifs = [&](modelStruct &m, double current, const char *what) {
+    cleanUp(m, initW, allCons);
+    current = choose.evidenceOf(m);
+    current = choose.offerSeeded(m, seeded, current);
+    current = choose.mergeCopies(m, current);
+    current = choose.dropMotifs(m, current);
+    current = choose.chooseWidths(m, current);
+    d.note(what, current, m);
+    return current;
+  };
+  e = chooseMotifs(model, e, "seeded motifs, copies, motifs and widths chosen");
   chain refine;
   d.start(refine, model);
   d.advance(refine, std::max(allCons.iter, allCons.improve), allCons.improve);
-  d.note("sampling again", refine.bestEvidence);
+  d.note("sampling again", refine.bestEvidence, refine.best);
+  chooseMotifs(refine.best, refine.bestEvidence, "chosen again");
 
   // 3. Sites from the posterior.
   modelStruct reported = makeACopyOfModel(refine.best);
@@ -188,13 +205,14 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   }
   cleanUp(reported, initW, allCons);
   e = choose.evidenceOf(reported);
-  d.note("sites from the posterior", e);
+  d.note("sites from the posterior", e, reported);
 
   // 4. Copies, motifs and programs.
   e = choose.mergeCopies(reported, e);
   e = choose.dropMotifs(reported, e);
+  e = choose.chooseWidths(reported, e);
   e = choose.choosePrograms(reported, e);
-  d.note("programs chosen", e);
+  d.note("programs chosen", e, reported);
   run.stats.totalSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   return reported;

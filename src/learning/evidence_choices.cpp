@@ -13,6 +13,7 @@
 #include "sampler/clubbing.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
+#include "sampler/width_moves.h"
 
 namespace {
 
@@ -106,6 +107,39 @@ double evidenceChooser::dropMotifs(modelStruct &model, double current) {
       emptyMotif(model, bestK, initW, allCons);
       current = bestScore;
       dropped = true;
+    }
+  }
+  return current;
+}
+
+double evidenceChooser::chooseWidths(modelStruct &model, double current) {
+  for (int k = 0; k < model.numOfMotifs; k++) {
+    if (isEmptyMotif(model.motifs[k], allCons)) continue;
+    for (bool changed = true; changed;) {
+      changed = false;
+      double bestScore = current;
+      // 0, 1: one column fewer at the first or last column; 2, 3: one more.
+      for (int option = 0; option < 4; option++) {
+        const int w = model.motifs[k].w;
+        const bool left = option % 2 == 0;
+        if (option < 2 ? w <= model.minW : w >= model.maxW) continue;
+        justCopyModel(model, candidate);
+        if (option < 2)
+          shrinkMotifEnd(X, candidate, k, allCons, left);
+        else
+          extendMotifEnd(X, candidate, k, allCons, left);
+        if (isEmptyMotif(candidate.motifs[k], allCons)) continue;
+        const double score = evidenceOf(candidate);
+        if (score > bestScore) {
+          bestScore = score;
+          justCopyModel(candidate, chosen);
+        }
+      }
+      if (bestScore > current) {
+        justCopyModel(chosen, model);
+        current = bestScore;
+        changed = true;
+      }
     }
   }
   return current;

@@ -37,6 +37,10 @@ struct evidenceChooser {
   // Returns the model's evidence after.
   double dropMotifs(modelStruct &model, double current);
 
+  // Each motif's width, one column at either end at a time (narrower or
+  // wider), while the evidence rises.
+  double chooseWidths(modelStruct &model, double current);
+
   // For every two motifs whose matrices align closely (either strand), the
   // model where one takes the other's sequences (its best free window in
   // each) and the other is emptied; kept when the evidence rises.

@@ -328,6 +328,16 @@ int sampleRightEnd(const FASTA &X, modelStruct &eModel, int mot,
   return sampleEnd(X, eModel, mot, allCons, seeds, End::right);
 }
 
+void extendMotifEnd(const FASTA &X, modelStruct &eModel, int mot,
+                    const structForAllConstants &allCons, bool left) {
+  applyExtend(X, eModel, mot, allCons, left ? End::left : End::right);
+}
+
+void shrinkMotifEnd(const FASTA &X, modelStruct &eModel, int mot,
+                    const structForAllConstants &allCons, bool left) {
+  applyShrink(X, eModel, mot, allCons, left ? End::left : End::right);
+}
+
 int trimLeftEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons) {
   return trimEnd(X, eModel, mot, allCons, End::left, true);
 }
