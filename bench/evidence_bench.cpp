@@ -16,6 +16,7 @@
 #include "model/cleanup.h"
 #include "model/model.h"
 #include "sampler/evidence.h"
+#include "sampler/exact_score.h"
 #include "sequence/background.h"
 #include "sequence/fasta.h"
 
@@ -84,8 +85,8 @@ answer readRun(const std::string &dir) {
   return a;
 }
 
-double evidenceOf(const FASTA &X, const answer &a, bool ownPrograms,
-                  const structForAllConstants &allCons) {
+modelStruct modelOf(const FASTA &X, const answer &a, bool ownPrograms,
+                    const structForAllConstants &allCons) {
   modelStruct model = initializeNullModel(X, allCons);
   for (std::size_t k = 0; k < a.widths.size() && static_cast<int>(k) < model.numOfMotifs; k++)
     emptyMotif(model, static_cast<int>(k), a.widths[k], allCons);
@@ -98,8 +99,7 @@ double evidenceOf(const FASTA &X, const answer &a, bool ownPrograms,
       if (k < model.numOfMotifs && windowIsFree(X, model, i, k, start))
         placeSiteAt(X, model, i, k, start, allCons);
     }
-  runWorkspace run(1);
-  return modelEvidence(X, model, allCons, run);
+  return model;
 }
 
 }  // namespace
@@ -129,8 +129,14 @@ int main(int argc, char **argv) {
   setBackTable(X, backgroundFor(X, allCons), allCons.maxw);
   for (const std::string &path : answers) {
     const answer a = path.find(".truth.tsv") != std::string::npos ? readTruth(path) : readRun(path);
-    std::printf("%-60s motifs %2zu  evidence %10.1f  (one program %10.1f)\n", path.c_str(),
-                a.widths.size(), evidenceOf(X, a, true, allCons), evidenceOf(X, a, false, allCons));
+    runWorkspace run(1);
+    const modelStruct own = modelOf(X, a, true, allCons), one = modelOf(X, a, false, allCons);
+    const exactTables tables(X, allCons);
+    std::printf("%-60s motifs %2zu  evidence %10.1f  (one program %10.1f)  exact score %10.1f "
+                "(one program %10.1f)\n",
+                path.c_str(), a.widths.size(), modelEvidence(X, own, allCons, run),
+                modelEvidence(X, one, allCons, run), exactPosterior(X, own, allCons, tables),
+                exactPosterior(X, one, allCons, tables));
   }
   return 0;
 }

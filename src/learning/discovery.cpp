@@ -202,6 +202,7 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
     modelStruct m = makeACopyOfModel(refine.best);
     d.tallyPosterior(m, tally);
     reported = posteriorModel(X, refine.best, tally, kReportedShare, allCons);
+    followPresence(X, reported, tally, kReportedShare, allCons, run);
   }
   cleanUp(reported, initW, allCons);
   e = choose.evidenceOf(reported);

@@ -25,6 +25,8 @@ constexpr int kCopyOverlap = 4;
 constexpr int kProgramSweeps = 50;
 // Program counts in a row that bring no gain before the exploration stops.
 constexpr int kProgramCountPatience = 2;
+// Passes of program reassignment at most.
+constexpr int kReassignPasses = 20;
 // A motif overlapped on this share of its sites by a seeded motif is one of
 // its partial copies.
 constexpr double kCopyShare = 0.25;
@@ -319,9 +321,44 @@ double evidenceChooser::mergeAndSplitPrograms(modelStruct &model, double current
   return current;
 }
 
+// Each sequence moves to the program of its largest term, pass after pass
+// until none moves: its own presence weighs in through its sums over the
+// windows, so a sequence whose site is weak still goes where its windows
+// say. The passes are kept when the evidence rose.
+double evidenceChooser::reassignPrograms(modelStruct &model, double current) {
+  justCopyModel(model, candidate);
+  for (int pass = 0; pass < kReassignPasses; pass++) {
+    int moved = 0;
+    for (int i = 0; i < candidate.numOfSequences; i++) {
+      int best = candidate.I[i];
+      double top = programTerm(candidate, i, best, parts.logPlaces[i], allCons);
+      for (int p = 0; p < candidate.numOfRegProgs; p++) {
+        const double t = programTerm(candidate, i, p, parts.logPlaces[i], allCons);
+        if (t > top) {
+          top = t;
+          best = p;
+        }
+      }
+      if (best != candidate.I[i]) {
+        moveToProgram(candidate, i, best);
+        moved++;
+      }
+    }
+    if (moved == 0) break;
+  }
+  const double e = programEvidence(candidate);
+  if (e > current) {
+    justCopyModel(candidate, model);
+    current = e;
+  }
+  return current;
+}
+
 double evidenceChooser::choosePrograms(modelStruct &model, double current) {
   current = evidenceOf(model);
   current = explorePrograms(model, current);
+  current = mergeAndSplitPrograms(model, current);
+  current = reassignPrograms(model, current);
   current = mergeAndSplitPrograms(model, current);
   if (removeSmallProgsCompletely(model, allCons.minseqs, allCons, run.seeds) == 1)
     current = programEvidence(model);

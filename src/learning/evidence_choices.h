@@ -61,4 +61,5 @@ struct evidenceChooser {
   double programEvidence(const modelStruct &model) const;
   double explorePrograms(modelStruct &model, double current);
   double mergeAndSplitPrograms(modelStruct &model, double current);
+  double reassignPrograms(modelStruct &model, double current);
 };

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "learning/model_edits.h"
 #include "model/cleanup.h"
+#include "sampler/evidence.h"
 
 namespace {
 
@@ -93,12 +94,41 @@ modelStruct posteriorModel(const FASTA &X, const modelStruct &from, const siteTa
   for (int i = 0; i < model.numOfSequences; i++)
     for (int k = 0; k < model.numOfMotifs; k++) {
       if (isEmptyMotif(from.motifs[k], allCons)) continue;
+      // A site that moves between neighbouring windows counts at all of
+      // them: the sequence has the motif when some site was there at
+      // least `share` of the sweeps, at its most held place.
       const siteTally::place p = tally.mostHeld(X, i, k, from.motifs[k].w);
-      if (p.start >= 0 && p.share >= share) held.emplace_back(p.share, i, k, p.start);
+      const double present = tally.presence(i, k);
+      if (p.start >= 0 && present >= share) held.emplace_back(present, i, k, p.start);
     }
   std::stable_sort(held.begin(), held.end(),
                    [](const auto &a, const auto &b) { return std::get<0>(a) > std::get<0>(b); });
   for (const auto &[s, i, k, start] : held)
     if (windowIsFree(X, model, i, k, start)) placeSiteAt(X, model, i, k, start, allCons);
   return model;
+}
+
+void followPresence(const FASTA &X, modelStruct &model, const siteTally &tally, double share,
+                    const structForAllConstants &allCons, runWorkspace &run) {
+  evidenceParts parts;
+  evaluateEvidence(X, model, allCons, run, parts);
+  // Decided on the model as it stands, then applied: each sequence's chance
+  // depends on the others' sites, which the changes would move.
+  std::vector<std::tuple<int, int, bool>> changes;  // seq, mot, keep
+  for (int i = 0; i < model.numOfSequences; i++)
+    for (int k = 0; k < model.numOfMotifs; k++) {
+      if (isEmptyMotif(model.motifs[k], allCons)) continue;
+      const bool wanted = presenceChance(model, i, k, parts.logPlaces[i][k]) >= share;
+      if (wanted != (model.z[i][k] >= 0)) changes.emplace_back(i, k, wanted);
+    }
+  for (const auto &[i, k, wanted] : changes) {
+    if (!wanted) {
+      takeSiteOut(X, model, i, k, allCons);
+      continue;
+    }
+    int start = tally.mostHeld(X, i, k, model.motifs[k].w).start;
+    if (start < 0 || !windowIsFree(X, model, i, k, start))
+      start = bestFreeWindow(X, model, k, i, allCons, run);
+    if (start >= 0) placeSiteAt(X, model, i, k, start, allCons);
+  }
 }

@@ -43,10 +43,10 @@ void leaveOneOutFrequencies(const FASTA &X, const modelStruct &eModel, int mot, 
     }
 }
 
-// ln of the sum of the weights of the free windows in logarithms: the path
-// taken when a plain product left the normal range.
-double logFreeSumInLogs(const FASTA &X, const modelStruct &eModel, int mot, int seq,
-                        runWorkspace &run) {
+// ln of the ratio of every free window, handed to visit(start, ln ratio).
+template <typename Visit>
+void visitFreeWindowsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int seq,
+                            runWorkspace &run, Visit visit) {
   const int w = eModel.motifs[mot].w;
   double *logFreq = run.frequencies.data();
   leaveOneOutFrequencies(X, eModel, mot, seq, logFreq, true);
@@ -54,19 +54,41 @@ double logFreeSumInLogs(const FASTA &X, const modelStruct &eModel, int mot, int 
   const double *back = X.back[seq].data();
   const int *noN = X.noN[seq].data();
   const unblockedRuns runs(X, eModel, mot, seq);
-  double total = kMinusInf;
   int start = 0, end = 0;
   for (int from = 0; runs.next(from, start, end); from = end)
     for (int i = start; i < end; i++) {
       if (noN[i] < w) continue;
       double lw = 0;
       for (int j = 0; j < w; j++) lw += logFreq[4 * j + codes[i + j]] - std::log(back[i + j]);
-      total = logAdd(total, lw);
+      visit(i, lw);
     }
-  return total;
 }
 
 }  // namespace
+
+int bestFreeWindow(const FASTA &X, const modelStruct &eModel, int mot, int seq,
+                   const structForAllConstants &, runWorkspace &run) {
+  const int w = eModel.motifs[mot].w;
+  run.fitSites(X.length[seq], std::max(w, eModel.maxW), eModel.numOfMotifs);
+  int best = -1;
+  double top = kMinusInf;
+  visitFreeWindowsInLogs(X, eModel, mot, seq, run, [&](int i, double lw) {
+    if (lw > top) {
+      top = lw;
+      best = i;
+    }
+  });
+  return best;
+}
+
+double presenceChance(const modelStruct &eModel, int seq, int mot, double logPlaces) {
+  const int p = eModel.I[seq];
+  const bool has = eModel.z[seq][mot] >= 0;
+  const double A = eModel.VAcounts[p][mot] - (has ? 0.0 : 1.0);
+  const double P = eModel.VPcounts[p][mot] - (has ? 1.0 : 0.0);
+  const double withSite = std::log(P) + logPlaces;
+  return std::exp(withSite - logAdd(std::log(A), withSite));
+}
 
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                    const structForAllConstants &, runWorkspace &run) {
@@ -94,36 +116,41 @@ double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
   if (sums.plainHolds && std::isfinite(sums.sum) && sum > 0 &&
       sums.missing <= sum * kNeglect)
     return std::log(sum) - logL;
-  return logFreeSumInLogs(X, eModel, mot, seq, run) - logL;
+  double total = kMinusInf;
+  visitFreeWindowsInLogs(X, eModel, mot, seq, run,
+                         [&](int, double lw) { total = logAdd(total, lw); });
+  return total - logL;
+}
+
+double programTerm(const modelStruct &eModel, int seq, int p, const double *logPlaces,
+                   const structForAllConstants &allCons) {
+  const int own = eModel.I[seq];
+  double gammaSum = 0;
+  for (int q = 0; q < eModel.numOfRegProgs; q++) gammaSum += eModel.gammaCounts[q];
+  const double gamma = eModel.gammaCounts[p] - (p == own ? 1.0 : 0.0);
+  if (!(gamma > 0)) return kMinusInf;
+  double term = std::log(gamma) - std::log(gammaSum - 1);
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    if (isEmptyMotif(eModel.motifs[k], allCons)) continue;
+    const bool has = eModel.z[seq][k] >= 0;
+    const double A = eModel.VAcounts[p][k] - (p == own && !has ? 1.0 : 0.0);
+    const double P = eModel.VPcounts[p][k] - (p == own && has ? 1.0 : 0.0);
+    // ln((A + P S) / (A + P)), S = exp(logPlaces[k]).
+    term += logAdd(std::log(A), std::log(P) + logPlaces[k]) - std::log(A + P);
+  }
+  return term;
 }
 
 double sequenceEvidence(const modelStruct &eModel, int seq, const double *logPlaces,
                         const structForAllConstants &allCons) {
-  const int own = eModel.I[seq];
   // Without motifs the program weights sum to 1: exactly 0, not its rounding.
   bool anyMotif = false;
   for (int k = 0; k < eModel.numOfMotifs && !anyMotif; k++)
     anyMotif = !isEmptyMotif(eModel.motifs[k], allCons);
   if (!anyMotif) return 0;
-  double gammaSum = 0;
-  for (int p = 0; p < eModel.numOfRegProgs; p++) gammaSum += eModel.gammaCounts[p];
-  const double logGammaSum = std::log(gammaSum - 1);
   double total = kMinusInf;
-  for (int p = 0; p < eModel.numOfRegProgs; p++) {
-    const double gamma = eModel.gammaCounts[p] - (p == own ? 1.0 : 0.0);
-    if (!(gamma > 0)) continue;
-    double term = std::log(gamma) - logGammaSum;
-    for (int k = 0; k < eModel.numOfMotifs; k++) {
-      if (isEmptyMotif(eModel.motifs[k], allCons)) continue;
-      const bool has = eModel.z[seq][k] >= 0;
-      const double A = eModel.VAcounts[p][k] - (p == own && !has ? 1.0 : 0.0);
-      const double P = eModel.VPcounts[p][k] - (p == own && has ? 1.0 : 0.0);
-      // ln((A + P S) / (A + P)), S = exp(logPlaces[k]).
-      const double ls = logPlaces[k];
-      term += logAdd(std::log(A), std::log(P) + ls) - std::log(A + P);
-    }
-    total = logAdd(total, term);
-  }
+  for (int p = 0; p < eModel.numOfRegProgs; p++)
+    total = logAdd(total, programTerm(eModel, seq, p, logPlaces, allCons));
   return total;
 }
 
