@@ -212,6 +212,7 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   e = choose.mergeCopies(reported, e);
   e = choose.dropMotifs(reported, e);
   e = choose.chooseWidths(reported, e);
+  e = choose.dropInsignificant(reported, e);
   e = choose.choosePrograms(reported, e);
   d.note("programs chosen", e, reported);
   run.stats.totalSeconds =

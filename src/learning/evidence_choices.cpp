@@ -10,6 +10,8 @@
 #include "model/cleanup.h"
 #include "model/init.h"
 #include "report/motif_core.h"
+#include "report/motif_table.h"
+#include "report/significance.h"
 #include "sampler/clubbing.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
@@ -117,6 +119,23 @@ double evidenceChooser::dropMotifs(modelStruct &model, double current) {
 double evidenceChooser::chooseWidths(modelStruct &model, double current) {
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(model.motifs[k], allCons)) continue;
+    // First the informative core at once: flanks of several uninformative
+    // columns are rarely shed one column at a time, each step alone within
+    // the noise.
+    const ColumnMatrix counts = siteCounts(model.motifs[k], allCons);
+    const MotifCore core = informativeCore(counts);
+    const int left = core.first, right = model.motifs[k].w - 1 - core.last;
+    if (core.last >= core.first && core.last - core.first + 1 >= model.minW &&
+        left + right > 0) {
+      justCopyModel(model, candidate);
+      for (int t = 0; t < left; t++) shrinkMotifEnd(X, candidate, k, allCons, true);
+      for (int t = 0; t < right; t++) shrinkMotifEnd(X, candidate, k, allCons, false);
+      const double score = evidenceOf(candidate);
+      if (score > current) {
+        justCopyModel(candidate, model);
+        current = score;
+      }
+    }
     for (bool changed = true; changed;) {
       changed = false;
       double bestScore = current;
@@ -227,6 +246,24 @@ double evidenceChooser::offerSeeded(modelStruct &model, const std::vector<seeded
     }
   }
   return current;
+}
+
+double evidenceChooser::dropInsignificant(modelStruct &model, double current) {
+  int tested = 0;
+  for (int k = 0; k < model.numOfMotifs; k++) tested += !isEmptyMotif(model.motifs[k], allCons);
+  if (tested == 0) return current;
+  const CodeSequences seqs = forwardSequences(X);
+  bool dropped = false;
+  for (int k = 0; k < model.numOfMotifs; k++) {
+    if (isEmptyMotif(model.motifs[k], allCons)) continue;
+    const MotifSignificance s =
+        motifSignificance(seqs, allCons.rev == 1, siteCounts(model.motifs[k], allCons),
+                          motifSites(model.motifs[k], allCons), NullSearch{}, run.seeds);
+    if (s.log10p + std::log10(tested) < std::log10(kSignificanceLevel)) continue;
+    emptyMotif(model, k, initW, allCons);
+    dropped = true;
+  }
+  return dropped ? evidenceOf(model) : current;
 }
 
 double evidenceChooser::programEvidence(const modelStruct &model) const {

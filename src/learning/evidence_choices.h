@@ -37,8 +37,9 @@ struct evidenceChooser {
   // Returns the model's evidence after.
   double dropMotifs(modelStruct &model, double current);
 
-  // Each motif's width, one column at either end at a time (narrower or
-  // wider), while the evidence rises.
+  // Each motif's width: cut to its informative core when that raises the
+  // evidence, then one column at either end at a time (narrower or wider)
+  // while the evidence rises.
   double chooseWidths(modelStruct &model, double current);
 
   // For every two motifs whose matrices align closely (either strand), the
@@ -50,6 +51,12 @@ struct evidenceChooser {
   // place of those whose sites it overlaps; the better of the two is kept
   // when it raises the evidence.
   double offerSeeded(modelStruct &model, const std::vector<seededMotif> &seeded, double current);
+
+  // Empties every motif whose alignment is not significant against
+  // shuffles of the input (the motif table's test, E below its level among
+  // the model's motifs): the evidence ranks models, the significance says
+  // what is real, and only real motifs define programs.
+  double dropInsignificant(modelStruct &model, double current);
 
   // The programs: memberships drawn again for 1, 2, ... programs and swept,
   // stopping once two counts in a row bring no gain; then merges of two
