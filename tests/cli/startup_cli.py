@@ -65,8 +65,18 @@ def full_usage(a):
         "complements)\n"
         "       -b order of the Markov model for the background sequences (default: 2)\n"
         "\nBeyond the learning of each run:\n"
-        "       --discover (find motifs with the recommended pipeline: the seeded motif and what "
-        "the options below turn on one by one)\n"
+        "       --discover (find motifs with the recommended pipeline: every option below but "
+        "--exact, and its own defaults -t 4 -i 1000 -c 100 -m 12 -r 8)\n"
+        "       --evidence (learn with the discovery schedule: states, motifs, copies and programs "
+        "kept by their evidence over all positions)\n"
+        "       --chains n (chains each run starts, halved by their evidence until one goes on; "
+        "implies --evidence; default: 1, or 8 with --discover)\n"
+        "       --posterior-sweeps n (sweeps whose sites are averaged before they are reported; "
+        "implies --evidence; default: 0, or 200 with --discover)\n"
+        "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
+        "smaller and they were not given)\n"
+        "       --pooled-background (estimate the background Markov model from all sequences "
+        "together instead of each sequence alone)\n"
         "       --exact (score models by the exact collapsed posterior)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
         "run; 0 for none; default: 0, or 1000 with --discover)\n"
@@ -86,7 +96,12 @@ def full_usage(a):
 DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
-                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0)
+                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
+                evidence=0, chains=1, posterior=0, pooled=0, scale=0)
+
+# What --discover sets where its options are not given.
+DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, evidence=1,
+                chains=8, posterior=200, pooled=1, scale=1)
 
 
 def settings(**changes):
@@ -130,6 +145,18 @@ def settings(**changes):
         lines.append("Will score models by the exact collapsed posterior")
     if s["seeded"] > 0:
         lines.append(f"Will search for the seeded motif from {s['seeded']} starts")
+    if s["evidence"] == 1:
+        lines.append("Will keep states, motifs and programs by their evidence over all positions")
+        if s["chains"] > 1:
+            lines.append(f"Will start {s['chains']} chains per run and halve them by their "
+                         "evidence")
+        if s["posterior"] > 0:
+            lines.append(f"Will report the sites that {s['posterior']} sweeps hold half the "
+                         "time or more")
+    if s["pooled"] == 1:
+        lines.append("Will estimate the background from all sequences together")
+    if s["scale"] == 1:
+        lines.append("Will lower -S and -C to a quarter of the sequences where that is smaller")
     return "".join(line + "\n" for line in lines)
 
 
@@ -271,9 +298,11 @@ stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
 # unless asked for or turned on by --discover; a search that is on is
 # recorded in settings.txt.
 stopped("seeded-starts", ["--seeded-starts", "500"], seeded=500)
-stopped("discover", ["--discover"], discover=1, seeded=1000)
-stopped("discover-keeps-given-starts", ["--seeded-starts", "0", "--discover"], discover=1,
-        seeded=0)
+stopped("discover", ["--discover"], **DISCOVER)
+stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--discover",
+                                         "--chains", "2"], **dict(DISCOVER, seeded=0, trials=3,
+                                                                  chains=2))
+stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
 stopped("seeded-starts-rejected", *rejected(
     "Number of starts of the seeded motif's search %s not allowed, using default of %d",
     ("--seeded-starts", "-1", 0), ("--seeded-starts", "2x", 0)))
