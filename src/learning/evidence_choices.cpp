@@ -87,6 +87,19 @@ evidenceChooser::evidenceChooser(const FASTA &X, const modelStruct &shape,
     : X(X), allCons(allCons), run(run), initW(initW), candidate(makeACopyOfModel(shape)),
       chosen(makeACopyOfModel(shape)) {}
 
+void evidenceChooser::weigh(double score, double &bestScore) {
+  if (score <= bestScore) return;
+  bestScore = score;
+  justCopyModel(candidate, chosen);
+}
+
+bool evidenceChooser::adopt(modelStruct &model, double bestScore, double &current) {
+  if (bestScore <= current) return false;
+  justCopyModel(chosen, model);
+  current = bestScore;
+  return true;
+}
+
 double evidenceChooser::evidenceOf(const modelStruct &model) {
   run.stats.posteriorEvaluations++;
   return evaluateEvidence(X, model, allCons, run, parts);
@@ -151,16 +164,9 @@ double evidenceChooser::chooseWidths(modelStruct &model, double current) {
           extendMotifEnd(X, candidate, k, allCons, left);
         if (isEmptyMotif(candidate.motifs[k], allCons)) continue;
         const double score = evidenceOf(candidate);
-        if (score > bestScore) {
-          bestScore = score;
-          justCopyModel(candidate, chosen);
-        }
+        weigh(score, bestScore);
       }
-      if (bestScore > current) {
-        justCopyModel(chosen, model);
-        current = bestScore;
-        changed = true;
-      }
+      changed = adopt(model, bestScore, current);
     }
   }
   return current;
@@ -235,15 +241,9 @@ double evidenceChooser::offerSeeded(modelStruct &model, const std::vector<seeded
       if (k < 0) continue;
       if (placeSeeded(X, candidate, k, s, allCons) < std::max(allCons.minsites, 1)) continue;
       const double score = evidenceOf(candidate);
-      if (score > bestScore) {
-        justCopyModel(candidate, chosen);
-        bestScore = score;
-      }
+      weigh(score, bestScore);
     }
-    if (bestScore > current) {
-      justCopyModel(chosen, model);
-      current = bestScore;
-    }
+    adopt(model, bestScore, current);
   }
   return current;
 }
@@ -317,10 +317,7 @@ double evidenceChooser::mergeAndSplitPrograms(modelStruct &model, double current
         for (int i = 0; i < candidate.numOfSequences; i++)
           if (candidate.I[i] == q) moveToProgram(candidate, i, p);
         const double e = programEvidence(candidate);
-        if (e > bestScore) {
-          bestScore = e;
-          justCopyModel(candidate, chosen);
-        }
+        weigh(e, bestScore);
       }
     // Splits: the members of p without motif k's site into an empty program.
     int empty = -1;
@@ -343,17 +340,10 @@ double evidenceChooser::mergeAndSplitPrograms(modelStruct &model, double current
         }
         if (moved == 0 || stayed == 0) continue;
         const double e = programEvidence(candidate);
-        if (e > bestScore) {
-          bestScore = e;
-          justCopyModel(candidate, chosen);
-        }
+        weigh(e, bestScore);
       }
     }
-    if (bestScore > current) {
-      justCopyModel(chosen, model);
-      current = bestScore;
-      changed = true;
-    }
+    changed = adopt(model, bestScore, current);
   }
   return current;
 }

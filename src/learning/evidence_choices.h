@@ -65,6 +65,10 @@ struct evidenceChooser {
   double choosePrograms(modelStruct &model, double current);
 
  private:
+  // The candidate becomes the chosen one when it scores above bestScore.
+  void weigh(double score, double &bestScore);
+  // The chosen candidate replaces the model when it beat current.
+  bool adopt(modelStruct &model, double bestScore, double &current);
   double programEvidence(const modelStruct &model) const;
   double explorePrograms(modelStruct &model, double current);
   double mergeAndSplitPrograms(modelStruct &model, double current);
