@@ -9,9 +9,9 @@
 #include "learning/model_edits.h"
 #include "model/cleanup.h"
 #include "model/init.h"
-#include "report/motif_core.h"
-#include "report/motif_table.h"
-#include "report/significance.h"
+#include "search/alignment.h"
+#include "search/motif_core.h"
+#include "search/significance.h"
 #include "sampler/clubbing.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
@@ -259,7 +259,7 @@ double evidenceChooser::dropInsignificant(modelStruct &model, double current) {
     const MotifSignificance s =
         motifSignificance(seqs, allCons.rev == 1, siteCounts(model.motifs[k], allCons),
                           motifSites(model.motifs[k], allCons), NullSearch{}, run.seeds);
-    if (s.log10p + std::log10(tested) < std::log10(kSignificanceLevel)) continue;
+    if (isSignificant(s.log10p, tested)) continue;
     emptyMotif(model, k, initW, allCons);
     dropped = true;
   }
