@@ -271,7 +271,12 @@ double evidenceChooser::programEvidence(const modelStruct &model) const {
   double total = 0;
   for (int i = 0; i < model.numOfSequences; i++)
     total += sequenceEvidence(model, i, parts.logPlaces[i], allCons);
-  return total;
+  // Each program in use pays ln N: a sequence's evidence takes its own
+  // program's counts out but not a twin's, so two programs of the same
+  // make-up score as one, give or take the noise, and would both stay.
+  int used = 0;
+  for (int p = 0; p < model.numOfRegProgs; p++) used += !isEmptyProgram(model, p, allCons);
+  return total - used * std::log(static_cast<double>(model.numOfSequences));
 }
 
 double evidenceChooser::explorePrograms(modelStruct &model, double current) {
@@ -382,12 +387,12 @@ double evidenceChooser::reassignPrograms(modelStruct &model, double current) {
 }
 
 double evidenceChooser::choosePrograms(modelStruct &model, double current) {
-  current = evidenceOf(model);
+  evidenceOf(model);
+  current = programEvidence(model);
   current = explorePrograms(model, current);
   current = mergeAndSplitPrograms(model, current);
   current = reassignPrograms(model, current);
   current = mergeAndSplitPrograms(model, current);
-  if (removeSmallProgsCompletely(model, allCons.minseqs, allCons, run.seeds) == 1)
-    current = programEvidence(model);
-  return current;
+  removeSmallProgsCompletely(model, allCons.minseqs, allCons, run.seeds);
+  return evidenceOf(model);
 }

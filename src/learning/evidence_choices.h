@@ -61,7 +61,9 @@ struct evidenceChooser {
   // The programs: memberships drawn again for 1, 2, ... programs and swept,
   // stopping once two counts in a row bring no gain; then merges of two
   // programs and splits of one by a motif's presence, while they raise the
-  // evidence; last the programs below -C dissolved.
+  // evidence; last the programs below -C dissolved. Each program in use
+  // pays ln N of evidence in these comparisons (see programEvidence).
+  // Returns the evidence, without that price.
   double choosePrograms(modelStruct &model, double current);
 
  private:
