@@ -35,6 +35,9 @@ inline constexpr int kDiscoverIter = 1000;
 inline constexpr int kDiscoverImprove = 100;
 inline constexpr int kDiscoverM = 12;
 inline constexpr int kDiscoverR = 8;
+// Wide enough for the widest binding sites; a wider "motif" is mostly a
+// stretch of sequence that two inputs share.
+inline constexpr int kDiscoverMaxw = 30;
 // Chains each discovery run starts, halved by their evidence (--chains).
 inline constexpr int kDefaultChains = 8;
 // Sweeps whose sites are averaged at the end of a discovery run

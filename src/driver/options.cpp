@@ -358,8 +358,9 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
   std::fprintf(e, "\nBeyond the learning of each run:\n");
   std::fprintf(e, "       --discover (find motifs with the recommended pipeline: every option below but "
-                  "--exact, and its own defaults -t %d -i %d -c %d -m %d -r %d)\n",
-               kDiscoverTrials, kDiscoverIter, kDiscoverImprove, kDiscoverM, kDiscoverR);
+                  "--exact, and its own defaults -t %d -i %d -c %d -m %d -r %d -W %d)\n",
+               kDiscoverTrials, kDiscoverIter, kDiscoverImprove, kDiscoverM, kDiscoverR,
+               kDiscoverMaxw);
   std::fprintf(e, "       --evidence (learn with the discovery schedule: states, motifs, copies and "
                   "programs kept by their evidence over all positions)\n");
   std::fprintf(e, "       --chains n (chains each run starts, halved by their evidence until one "
@@ -369,7 +370,7 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "reported; implies --evidence; default: 0, or %d with --discover)\n",
                kDefaultPosteriorSweeps);
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
-                  "is smaller and they were not given)\n");
+                  "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
                   "sequences together instead of each sequence alone)\n");
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
@@ -402,11 +403,14 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   unless("c", allCons.improve, kDiscoverImprove);
   unless("m", allCons.m, kDiscoverM);
   unless("r", allCons.r, kDiscoverR);
+  // Never below the least width or a starting width that was given.
+  unless("W", allCons.maxw,
+         std::max({kDiscoverMaxw, allCons.minw, optionGiven(allCons, "s") ? allCons.initw : 0}));
 }
 
 void scaleMinimaToInput(structForAllConstants &allCons, int sequences) {
   if (allCons.scaleMinima != 1) return;
-  const int quarter = std::max(2, sequences / 4);
+  const int quarter = std::max(3, sequences / 4);
   bool scaled = false;
   if (!optionGiven(allCons, "S") && allCons.minsites > quarter) {
     allCons.minsites = quarter;

@@ -45,7 +45,7 @@ void printFullUsageTo(std::FILE *e, const char *a);
 void applyDiscoverDefaults(structForAllConstants &allCons);
 
 // With --scale-minima, lowers -S and -C (where not given) to a quarter of
-// the number of sequences (at least 2) when that is smaller, and says so.
+// the number of sequences (at least 3) when that is smaller, and says so.
 void scaleMinimaToInput(structForAllConstants &allCons, int sequences);
 
 // Cuts the thread count to the runs and repairs a starting width outside

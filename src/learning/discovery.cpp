@@ -178,6 +178,10 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   // again: the motifs the posterior sweeps follow are settled first, so
   // that no site goes back and forth between two copies.
   evidenceChooser choose(X, model, allCons, run, initW);
+  if (fp2)
+    for (const seededMotif &s : seeded)
+      std::fprintf(fp2, "seeded motif: width %d, %zu sites, log10 p %.2f\n", s.width,
+                   s.alignment.sites.size(), s.log10p);
   auto chooseMotifs = [&](modelStruct &m, double current, const char *what) {
     cleanUp(m, initW, allCons);
     current = choose.evidenceOf(m);

@@ -66,7 +66,7 @@ def full_usage(a):
         "       -b order of the Markov model for the background sequences (default: 2)\n"
         "\nBeyond the learning of each run:\n"
         "       --discover (find motifs with the recommended pipeline: every option below but "
-        "--exact, and its own defaults -t 4 -i 1000 -c 100 -m 12 -r 8)\n"
+        "--exact, and its own defaults -t 4 -i 1000 -c 100 -m 12 -r 8 -W 30)\n"
         "       --evidence (learn with the discovery schedule: states, motifs, copies and programs "
         "kept by their evidence over all positions)\n"
         "       --chains n (chains each run starts, halved by their evidence until one goes on; "
@@ -74,7 +74,7 @@ def full_usage(a):
         "       --posterior-sweeps n (sweeps whose sites are averaged before they are reported; "
         "implies --evidence; default: 0, or 200 with --discover)\n"
         "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
-        "smaller and they were not given)\n"
+        "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
         "together instead of each sequence alone)\n"
         "       --exact (score models by the exact collapsed posterior)\n"
@@ -100,7 +100,8 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 evidence=0, chains=1, posterior=0, pooled=0, scale=0)
 
 # What --discover sets where its options are not given.
-DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, evidence=1,
+DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
+                evidence=1,
                 chains=8, posterior=200, pooled=1, scale=1)
 
 

@@ -96,6 +96,8 @@ TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
   EXPECT_EQ(d.posteriorSweeps, kDefaultPosteriorSweeps);
   EXPECT_EQ(d.seededStarts, kDefaultSeededStarts);
   EXPECT_EQ(d.pooledBackground, 1);
+  EXPECT_EQ(d.maxw, kDiscoverMaxw);
+  EXPECT_EQ(settingsOf({"--discover", "-s", "40"}).maxw, 40);
   // A part alone: --chains turns the discovery schedule on, nothing else.
   const structForAllConstants part = settingsOf({"--chains", "3"});
   EXPECT_EQ(part.evidence, 1);
@@ -110,7 +112,7 @@ TEST(DiscoverDefaults, MinimaScaledToSmallInputsUnlessGiven) {
   } cases[] = {
       {{"--scale-minima"}, 18, 4, 4},
       {{"--scale-minima"}, 200, kDefaultMinsites, kDefaultMinseqs},
-      {{"--scale-minima"}, 6, 2, 2},
+      {{"--scale-minima"}, 6, 3, 3},
       {{"--scale-minima", "-S", "10"}, 18, 10, 4},
       {{}, 18, kDefaultMinsites, kDefaultMinseqs},
   };
