@@ -111,6 +111,7 @@ TEST(Evidence, MatchesEnumerationOnTinyModels) {
       o.nProbability = seed % 3 == 0 ? 0.05 : 0;
       o.rev = rev;
       o.minw = 3;
+      o.initw = 3;
       o.maxw = 5;
       o.r = 3;
       o.m = 2;
