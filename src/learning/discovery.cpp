@@ -22,8 +22,6 @@ namespace {
 // Sweeps between two evaluations of a chain's evidence: an evaluation costs
 // about one sweep of the motifs that have sites.
 constexpr int kCheckEvery = 10;
-// A site is reported when the posterior sweeps held it this share of the time.
-constexpr double kReportedShare = 0.5;
 
 struct chain {
   modelStruct work, best;
@@ -100,7 +98,7 @@ class discovery {
   // -c times, then keeps the better half by best evidence (the earlier of
   // equals). Returns the chain left.
   chain &halve(std::vector<chain> &chains) {
-    const int round = std::max(allCons_.improve, kCheckEvery);
+    const int round = std::max(allCons_.improve / 2, kCheckEvery);
     std::vector<int> alive(chains.size());
     std::iota(alive.begin(), alive.end(), 0);
     while (alive.size() > 1) {
@@ -131,7 +129,10 @@ class discovery {
 
   void note(const char *what, double e, const modelStruct &m) {
     if (fp2_) {
-      std::fprintf(fp2_, "%s: evidence %lf; motifs (sites, width):", what, e);
+      std::fprintf(fp2_, "%s (%lld sweeps, %.1f s): evidence %lf; motifs (sites, width):", what,
+                   run_.stats.phases[0].sweeps + run_.stats.phases[1].sweeps,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count(),
+                   e);
       for (int k = 0; k < m.numOfMotifs; k++)
         if (!isEmptyMotif(m.motifs[k], allCons_))
           std::fprintf(fp2_, " %d (%d, %d)", k + 1, motifSites(m.motifs[k], allCons_),
@@ -149,6 +150,7 @@ class discovery {
   const structForAllConstants &allCons_;
   runWorkspace &run_;
   int initW_;
+  std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -205,8 +207,7 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
     siteTally tally;
     modelStruct m = makeACopyOfModel(refine.best);
     d.tallyPosterior(m, tally);
-    reported = posteriorModel(X, refine.best, tally, kReportedShare, allCons);
-    followPresence(X, reported, tally, kReportedShare, allCons, run);
+    reported = posteriorModel(X, refine.best, tally, allCons);
   }
   cleanUp(reported, initW, allCons);
   e = choose.evidenceOf(reported);

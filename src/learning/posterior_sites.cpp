@@ -2,12 +2,12 @@
 #include "learning/posterior_sites.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "common/settings.h"
 #include "learning/model_edits.h"
 #include "model/cleanup.h"
-#include "sampler/evidence.h"
 
 namespace {
 
@@ -83,52 +83,34 @@ int siteTally::mostHeldProgram(int seq) const {
 }
 
 modelStruct posteriorModel(const FASTA &X, const modelStruct &from, const siteTally &tally,
-                           double share, const structForAllConstants &allCons) {
+                           const structForAllConstants &allCons) {
   modelStruct model = makeACopyOfModel(from);
   for (int k = 0; k < model.numOfMotifs; k++) emptyMotif(model, k, from.motifs[k].w, allCons);
-  if (tally.sweeps() > 0)
-    for (int i = 0; i < model.numOfSequences; i++)
-      moveToProgram(model, i, tally.mostHeldProgram(i));
-  // The places held long enough, most held first.
-  std::vector<std::tuple<double, int, int, int>> held;  // share, seq, mot, start
-  for (int i = 0; i < model.numOfSequences; i++)
-    for (int k = 0; k < model.numOfMotifs; k++) {
-      if (isEmptyMotif(from.motifs[k], allCons)) continue;
-      // A site that moves between neighbouring windows counts at all of
-      // them: the sequence has the motif when some site was there at
-      // least `share` of the sweeps, at its most held place.
-      const siteTally::place p = tally.mostHeld(X, i, k, from.motifs[k].w);
+  if (tally.sweeps() == 0) return model;
+  for (int i = 0; i < model.numOfSequences; i++) moveToProgram(model, i, tally.mostHeldProgram(i));
+  // Each motif keeps as many sites as the sweeps held on average, in the
+  // sequences that held one most often; where two would meet, the more
+  // often held goes first.
+  std::vector<std::tuple<double, int, int, int>> kept;  // presence, seq, mot, start
+  for (int k = 0; k < model.numOfMotifs; k++) {
+    if (isEmptyMotif(from.motifs[k], allCons)) continue;
+    std::vector<std::tuple<double, int, int, int>> held;
+    double expected = 0;
+    for (int i = 0; i < model.numOfSequences; i++) {
       const double present = tally.presence(i, k);
-      if (p.start >= 0 && present >= share) held.emplace_back(present, i, k, p.start);
+      expected += present;
+      const int start = tally.mostHeld(X, i, k, from.motifs[k].w).start;
+      if (start >= 0) held.emplace_back(present, i, k, start);
     }
-  std::stable_sort(held.begin(), held.end(),
+    std::stable_sort(held.begin(), held.end(), [](const auto &a, const auto &b) {
+      return std::get<0>(a) > std::get<0>(b);
+    });
+    held.resize(std::min(held.size(), static_cast<std::size_t>(std::lround(expected))));
+    kept.insert(kept.end(), held.begin(), held.end());
+  }
+  std::stable_sort(kept.begin(), kept.end(),
                    [](const auto &a, const auto &b) { return std::get<0>(a) > std::get<0>(b); });
-  for (const auto &[s, i, k, start] : held)
+  for (const auto &[present, i, k, start] : kept)
     if (windowIsFree(X, model, i, k, start)) placeSiteAt(X, model, i, k, start, allCons);
   return model;
-}
-
-void followPresence(const FASTA &X, modelStruct &model, const siteTally &tally, double share,
-                    const structForAllConstants &allCons, runWorkspace &run) {
-  evidenceParts parts;
-  evaluateEvidence(X, model, allCons, run, parts);
-  // Decided on the model as it stands, then applied: each sequence's chance
-  // depends on the others' sites, which the changes would move.
-  std::vector<std::tuple<int, int, bool>> changes;  // seq, mot, keep
-  for (int i = 0; i < model.numOfSequences; i++)
-    for (int k = 0; k < model.numOfMotifs; k++) {
-      if (isEmptyMotif(model.motifs[k], allCons)) continue;
-      const bool wanted = presenceChance(model, i, k, parts.logPlaces[i][k]) >= share;
-      if (wanted != (model.z[i][k] >= 0)) changes.emplace_back(i, k, wanted);
-    }
-  for (const auto &[i, k, wanted] : changes) {
-    if (!wanted) {
-      takeSiteOut(X, model, i, k, allCons);
-      continue;
-    }
-    int start = tally.mostHeld(X, i, k, model.motifs[k].w).start;
-    if (start < 0 || !windowIsFree(X, model, i, k, start))
-      start = bestFreeWindow(X, model, k, i, allCons, run);
-    if (start >= 0) placeSiteAt(X, model, i, k, start, allCons);
-  }
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "model/model.h"
-#include "sampler/workspace.h"
 
 struct structForAllConstants;
 
@@ -57,17 +56,11 @@ class siteTally {
   std::vector<int> programs_held_;  // [seq * programs + p]
 };
 
-// The sites of `model` made to follow each sequence's chance of carrying each
-// motif (presenceChance, from the evidence's sums over the windows): a
-// motif is kept where that chance is at least `share`, at its most held
-// place (or its best free window when the tally never saw it there), and
-// taken out elsewhere. A weak site whose place the chain could not settle
-// counts as surely as a strong one.
-void followPresence(const FASTA &X, modelStruct &model, const siteTally &tally, double share,
-                    const structForAllConstants &allCons, runWorkspace &run);
-
-// The model of the tally: every motif of `from` (its width kept) with the
-// sites held at least `share` of the sweeps, most held first where two
-// would meet, every sequence in its most held program; consistent.
+// The model of the tally: every motif of `from` (its width kept) with as
+// many sites as the sweeps held on average, in the sequences that held one
+// most often, each at its most held place (the more often held first where
+// two would meet); every sequence in its most held program; consistent.
+// A weak motif whose every site was held a third of the time keeps a third
+// of its sequences instead of none.
 modelStruct posteriorModel(const FASTA &X, const modelStruct &from, const siteTally &tally,
-                           double share, const structForAllConstants &allCons);
+                           const structForAllConstants &allCons);

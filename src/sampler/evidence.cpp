@@ -66,30 +66,6 @@ void visitFreeWindowsInLogs(const FASTA &X, const modelStruct &eModel, int mot, 
 
 }  // namespace
 
-int bestFreeWindow(const FASTA &X, const modelStruct &eModel, int mot, int seq,
-                   const structForAllConstants &, runWorkspace &run) {
-  const int w = eModel.motifs[mot].w;
-  run.fitSites(X.length[seq], std::max(w, eModel.maxW), eModel.numOfMotifs);
-  int best = -1;
-  double top = kMinusInf;
-  visitFreeWindowsInLogs(X, eModel, mot, seq, run, [&](int i, double lw) {
-    if (lw > top) {
-      top = lw;
-      best = i;
-    }
-  });
-  return best;
-}
-
-double presenceChance(const modelStruct &eModel, int seq, int mot, double logPlaces) {
-  const int p = eModel.I[seq];
-  const bool has = eModel.z[seq][mot] >= 0;
-  const double A = eModel.VAcounts[p][mot] - (has ? 0.0 : 1.0);
-  const double P = eModel.VPcounts[p][mot] - (has ? 1.0 : 0.0);
-  const double withSite = std::log(P) + logPlaces;
-  return std::exp(withSite - logAdd(std::log(A), withSite));
-}
-
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                    const structForAllConstants &, runWorkspace &run) {
   const int w = eModel.motifs[mot].w, n = X.length[seq];

@@ -41,16 +41,6 @@ struct evidenceParts {
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                    const structForAllConstants &allCons, runWorkspace &run);
 
-// The free window of motif mot in sequence seq (stored start) whose ratio is
-// largest under the leave-one-out frequencies, or -1 when none is free.
-int bestFreeWindow(const FASTA &X, const modelStruct &eModel, int mot, int seq,
-                   const structForAllConstants &allCons, runWorkspace &run);
-
-// The chance that sequence seq carries motif mot somewhere, from its sum
-// over the windows and its program's leave-one-out presence share:
-// g S / ((1 - g) + g S).
-double presenceChance(const modelStruct &eModel, int seq, int mot, double logPlaces);
-
 // ln E_i of sequence seq from its row of ln S_ik (motifs without sites
 // skipped).
 double sequenceEvidence(const modelStruct &eModel, int seq, const double *logPlaces,

@@ -14,10 +14,10 @@ TEST(PosteriorSites, APlaceHeldOnEitherStrandCountsOnceAndMakesTheModel) {
                                allCons);
   const int w = 4, fwd = 3;
   const int rev = X.length[0] - fwd - w;  // the same place on the other strand
-  // Sequence 0: forward, reverse, none; sequence 1 always at 5; programs
-  // of sequence 2: 1, 1, 0.
+  // Sequence 0: forward, reverse, none; sequence 1 always at 5; sequence 2
+  // once at 7, and in programs 1, 1, 0.
   const std::vector<std::vector<std::vector<int>>> states = {
-      {{fwd, -1}, {5, -1}, {-1, -1}}, {{rev, -1}, {5, -1}, {-1, -1}}, {{-1, -1}, {5, -1}, {-1, -1}}};
+      {{fwd, -1}, {5, -1}, {-1, -1}}, {{rev, -1}, {5, -1}, {-1, -1}}, {{-1, -1}, {5, -1}, {7, -1}}};
   const std::vector<std::vector<int>> programs = {{0, 0, 1}, {0, 0, 1}, {0, 0, 0}};
   siteTally tally;
   modelStruct last;
@@ -32,15 +32,15 @@ TEST(PosteriorSites, APlaceHeldOnEitherStrandCountsOnceAndMakesTheModel) {
   EXPECT_EQ(p.start, fwd);  // one sweep of two on the reverse strand: not most
   EXPECT_DOUBLE_EQ(p.share, 2.0 / 3);
   EXPECT_DOUBLE_EQ(tally.presence(0, 0), 2.0 / 3);
-  EXPECT_EQ(tally.mostHeld(X, 2, 0, w).start, -1);
+  EXPECT_EQ(tally.mostHeld(X, 2, 0, w).start, 7);
   EXPECT_EQ(tally.mostHeldProgram(2), 1);
 
+  // Held 2/3 + 1 + 1/3 = 2 sites on average: the two most often held.
   modelStruct shape = modelFromStarts(X, allCons, states[0], programs[0], {w, w});
-  for (const auto &[share, want0] : {std::pair{0.5, fwd}, std::pair{0.7, -1}}) {
-    modelStruct m = posteriorModel(X, shape, tally, share, allCons);
-    EXPECT_EQ(m.z[0][0], want0) << share;
-    EXPECT_EQ(m.z[1][0], 5);
-    EXPECT_EQ(m.I[2], 1);
-    EXPECT_EQ(checkConsistency(X, m, allCons), 1);
-  }
+  modelStruct m = posteriorModel(X, shape, tally, allCons);
+  EXPECT_EQ(m.z[0][0], fwd);
+  EXPECT_EQ(m.z[1][0], 5);
+  EXPECT_EQ(m.z[2][0], -1);
+  EXPECT_EQ(m.I[2], 1);
+  EXPECT_EQ(checkConsistency(X, m, allCons), 1);
 }
