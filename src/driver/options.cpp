@@ -486,7 +486,8 @@ void printSettings(std::FILE *fp, const std::string &filename,
       std::fprintf(fp, "Will start %d chains per run and halve them by their evidence\n",
                    allCons.chains);
     if (allCons.posteriorSweeps > 0)
-      std::fprintf(fp, "Will report the sites that %d sweeps hold half the time or more\n",
+      std::fprintf(fp, "Will report the sites that %d sweeps hold most often, as many as they "
+                       "hold on average\n",
                    allCons.posteriorSweeps);
   }
   if (allCons.pooledBackground == 1)

@@ -95,7 +95,7 @@ class discovery {
   }
 
   // Successive halving over the chains: each round sweeps every chain left
-  // -c times, then keeps the better half by best evidence (the earlier of
+  // -c/2 times, then keeps the better half by best evidence (the earlier of
   // equals). Returns the chain left.
   chain &halve(std::vector<chain> &chains) {
     const int round = std::max(allCons_.improve / 2, kCheckEvery);

@@ -3,16 +3,16 @@
 // made by the evidence over all positions, and the sites reported from the
 // posterior.
 //
-//   1. chains: --chains random starts, each swept -c sweeps at a time, the
-//      better half by evidence going on after each round (successive
+//   1. chains: --chains random starts, each swept -c/2 sweeps at a time,
+//      the better half by evidence going on after each round (successive
 //      halving), until one is left; it goes on until -c sweeps bring no
 //      better evidence or -i sweeps are done;
 //   2. choices on its best state: the seeded motifs offered (alone, or in
 //      place of the partial copies they overlap), near-copies merged, motifs
 //      that do not pay dropped; then -c more sweeps from there;
 //   3. the posterior: --posterior-sweeps sweeps at fixed widths, every site
-//      and program tallied; the sites held half the time or more make the
-//      model, and -S is applied to them;
+//      and program tallied; each motif keeps as many sites as they held on
+//      average, where they held one most often, and -S is applied to them;
 //   4. copies and motifs again, then the programs by evidence.
 #pragma once
 

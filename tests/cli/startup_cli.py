@@ -152,8 +152,8 @@ def settings(**changes):
             lines.append(f"Will start {s['chains']} chains per run and halve them by their "
                          "evidence")
         if s["posterior"] > 0:
-            lines.append(f"Will report the sites that {s['posterior']} sweeps hold half the "
-                         "time or more")
+            lines.append(f"Will report the sites that {s['posterior']} sweeps hold most often, "
+                         "as many as they hold on average")
     if s["pooled"] == 1:
         lines.append("Will estimate the background from all sequences together")
     if s["scale"] == 1:
