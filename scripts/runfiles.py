@@ -178,6 +178,15 @@ _SETTING_PATTERNS = [
     (re.compile(r"^Will use (-?\d+) cores"), "threads"),
     (re.compile(r"^Will use (-?\d+) as the primary seed"), "seed"),
 ]
+# The long options: settings.txt names each only when it is in force. Each row
+# is the line's pattern, the settings key, the option and its value when
+# absent; a pattern with a group carries the option's value.
+LONG_OPTIONS = [
+    (re.compile(r"^Will discover motifs with the recommended pipeline$"), "discover", "--discover", False),
+    (re.compile(r"^Will score models by the exact collapsed posterior$"), "exact", "--exact", False),
+    (re.compile(r"^Will search for the seeded motif from (\d+) starts$"), "seeded_starts",
+     "--seeded-starts", 0),
+]
 
 
 def settings_path(run_dir):
@@ -187,8 +196,14 @@ def settings_path(run_dir):
 
 
 def read_settings(path):
+    """The settings as numbers, flags and texts by key; every long option has
+    its key (its value when absent), and lines this reader does not know are
+    kept under "other_lines"."""
     settings = {}
+    other = []
     for line in read_lines(path):
+        if _read_long_option(line, settings):
+            continue
         for label, key, conv in _SETTING_LINES:
             m = re.match(re.escape(label) + r"\s*: (.*)$", line)
             if m:
@@ -198,15 +213,45 @@ def read_settings(path):
                     raise RunFileError("%s: cannot read the value of %r" % (path, label)) from None
                 break
         else:
+            known = False
             for prefix, key, value in _SETTING_FLAGS:
                 if line.startswith(prefix):
                     settings[key] = value
+                    known = True
                     break
             for pattern, key in _SETTING_PATTERNS:
                 m = pattern.match(line)
                 if m:
                     settings[key] = int(m.group(1))
+                    known = True
+            if not known and line.strip():
+                other.append(line)
+    for _, key, _, absent in LONG_OPTIONS:
+        settings.setdefault(key, absent)
+    if other:
+        settings["other_lines"] = other
     return settings
+
+
+def _read_long_option(line, settings):
+    for pattern, key, _, _ in LONG_OPTIONS:
+        m = pattern.match(line)
+        if m:
+            settings[key] = int(m.group(1)) if m.groups() else True
+            return True
+    return False
+
+
+def long_option_words(settings):
+    """The long options in force, as command-line words."""
+    words = []
+    for _, key, option, absent in LONG_OPTIONS:
+        value = settings.get(key, absent)
+        if value is True:
+            words.append(option)
+        elif value not in (False, absent):
+            words += [option, str(value)]
+    return words
 
 
 def read_settings_near(run_dir):
@@ -260,6 +305,11 @@ class Program:
         self.presence = {}          # motif number -> (carriers, program size, smoothed rate)
 
 
+# A program is defined by (carries) a motif that at least this share of its
+# sequences have a site of.
+DEFINING_SHARE = 0.5
+
+
 class Pssm:
     def __init__(self):
         self.num_sequences = 0
@@ -276,6 +326,14 @@ class Pssm:
             if m.number == number:
                 return m
         return None
+
+    def defining(self, program):
+        """The motifs that define a program, by number."""
+        return [k for k, (c, n, _) in sorted(program.presence.items()) if n and c / n >= DEFINING_SHARE]
+
+    def carriers_of(self, motif_number):
+        """The programs a motif defines, by number."""
+        return [p.number for p in self.programs if motif_number in self.defining(p)]
 
 
 _HEAD = [

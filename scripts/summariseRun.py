@@ -96,7 +96,9 @@ DOWNLOADS = [
     ("motifs.meme", "the motifs' cores, MEME format"),
     ("motifs.jaspar", "the cores' count matrices, JASPAR format"),
     ("motifs.transfac", "the cores' count matrices, TRANSFAC format"),
-    ("sites.bed", "every site, cut to its motif's core, BED"),
+    ("motifs.homer", "the cores with a detection threshold each, HOMER .motif format"),
+    ("sites.bed", "every site, cut to its motif's core, BED (genome coordinates when the "
+     "sequence names are chrom:start-end)"),
     ("run.json", "the whole run in one document"),
     ("summary.tsv", "the per-sequence table of this page"),
     ("pssm.txt", "the model summary and full count matrices"),
@@ -175,24 +177,44 @@ def command_line(settings, fasta, outdir):
         words.append("-R")
     if settings.get("remove_low_information"):
         words.append("-e")
-    return " ".join(words)
+    return " ".join(words + runfiles.long_option_words(settings))
 
 
-def timing(outdir, info_path):
-    """The date the analysis started (its settings.txt) and the time from then
-    to the end of this run (its info.txt), or Nones."""
+def timing(outdir, info_path, runs):
+    """The date the analysis started (its settings.txt), and its wall time:
+    from then to the end of the last run finished when the page is made (this
+    run's info.txt or another's completion marker), said as the whole
+    analysis's once all `runs` runs are done. Nones when not known."""
     try:
         began = os.path.getmtime(runfiles.settings_path(outdir))
-        ended = os.path.getmtime(info_path)
+        ends = [os.path.getmtime(info_path)]
     except OSError:
         return None, None
-    seconds = max(0.0, ended - began)
+    parent = os.path.dirname(os.path.normpath(outdir)) or "."
+    finished = {os.path.basename(os.path.normpath(outdir))}
+    try:
+        names = os.listdir(parent)
+    except OSError:
+        names = []
+    for name in names:
+        marker = os.path.join(parent, name, "complete.txt")
+        if os.path.isfile(marker):
+            finished.add(name)
+            ends.append(os.path.getmtime(marker))
+    seconds = max(0.0, max(ends) - began)
     if seconds < 120:
         wall = "%.0f s" % seconds
     elif seconds < 7200:
         wall = "%.1f min" % (seconds / 60)
     else:
         wall = "%.1f h" % (seconds / 3600)
+    if runs and len(finished) >= runs:
+        wall += " (the whole analysis, from its start to the end of its last run)"
+    elif runs:
+        wall += (" so far (from the start of the analysis; %d of its %d runs had finished when "
+                 "this page was made)" % (len(finished), runs))
+    else:
+        wall += " (from the start of the analysis to the end of this run)"
     return time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime(began)), wall
 
 
@@ -295,6 +317,7 @@ def build(args):
         programs.setdefault(row.program, []).append(row)
     sizes = {p.number: p.size for p in pssm.programs}
     presence = {p.number: p.presence for p in pssm.programs}
+    defined_by = {p.number: pssm.defining(p) for p in pssm.programs}
     order = sorted(programs, key=lambda j: (-len(programs[j]), j))
 
     dirname = os.path.basename(os.path.normpath(args.outdir))
@@ -336,13 +359,12 @@ def build(args):
         w("<div class=\"figure\"><div class=\"v\">%s</div><div class=\"k\">%s</div></div>\n"
           % (esc(value), esc(label)))
     w("</div>\n<table class=\"facts\" id=\"provenance\">\n")
-    began, wall = timing(args.outdir, args.info)
+    began, wall = timing(args.outdir, args.info, settings.get("runs"))
     command = command_line(settings, args.fasta, args.outdir)
     for label, value in (("command", "<code>%s</code>" % esc(command) if command else None),
                          ("cisprog version", esc(runfiles.cisprog_version() or "not recorded")),
                          ("started", esc(began) if began else None),
-                         ("wall time", "%s (from the start of the analysis to the end of this run)"
-                          % esc(wall) if wall else None)):
+                         ("wall time", esc(wall) if wall else None)):
         w("<tr><td>%s</td><td>%s</td></tr>\n"
           % (esc(label), value if value else '<span class="none">not recorded</span>'))
     w("</table>\n")
@@ -350,12 +372,15 @@ def build(args):
     w("<h2>Downloads</h2>\n<ul class=\"downloads\" id=\"downloads\">\n")
     for name, what in DOWNLOADS:
         w("<li><a href=\"%s\">%s</a>: %s</li>\n" % (esc(name), esc(name), esc(what)))
-    plots = ["posterior_trace", "presence_heatmap"] + ["site_positions_%02d" % m.number for m in motifs]
+    # The posterior trace is drawn from posteriors.txt, which only -v 2 writes.
+    traced = os.path.isfile(os.path.join(args.outdir, "posteriors.txt"))
+    plots = (["posterior_trace"] if traced else []) + ["presence_heatmap"] + \
+        ["site_positions_%02d" % m.number for m in motifs]
     for stem in plots:
         w("<li><a href=\"plots/%s.png\">plots/%s.png</a> (<a href=\"plots/%s.pdf\">pdf</a>)</li>\n"
           % (stem, stem, stem))
-    w("</ul>\n<p class=\"note\">The plots are drawn by plotRun.r where R is installed; the "
-      "posterior trace only with <code>-v 2</code>.</p>\n")
+    w("</ul>\n<p class=\"note\">The plots are drawn by plotRun.r where R is installed%s.</p>\n"
+      % ("" if traced else "; the posterior trace needs <code>-v 2</code>"))
 
     w("<h2>Reading this page</h2>\n<dl class=\"legend\" id=\"legend\">\n")
     w("<dt>program</dt><dd>a group of sequences that share which motifs they carry and which "
@@ -390,7 +415,10 @@ def build(args):
             w("<div class=\"group\"><p class=\"note\">Motifs %s have similar cores: likely copies "
               "of one motif.</p>\n" % esc(", ".join(str(m.number) for m in group)))
         for m in group:
-            w_motif(w, m, table.get(m.number), collections, rows, records, texts, logos, pseudo)
+            carriers = [(p.number, p.presence[m.number]) for p in pssm.programs
+                        if m.number in defined_by[p.number]]
+            w_motif(w, m, table.get(m.number), collections, rows, records, texts, logos, pseudo,
+                    carriers)
         if len(group) > 1:
             w("</div>\n")
 
@@ -398,13 +426,22 @@ def build(args):
     w("<h2>Programs and motifs</h2>\n<ul id=\"program-list\">\n")
     for j in order:
         rates = presence.get(j, {})
-        defining = [k for k, (c, n, r) in sorted(rates.items()) if n and c / n >= 0.5]
+        defining = [k for k in sorted(rates) if k in defined_by.get(j, ())]
+        weak = [k for k in defining if table.get(k) is not None and not table[k].significant]
         if defining:
-            what = "defined by " + ", ".join("motif %d (%d of %d)" % (k, rates[k][0], rates[k][1])
-                                             for k in defining)
+            what = "defined by " + ", ".join(
+                '<a href="#motif-%d">motif %d</a> (%d of %d%s)'
+                % (k, k, rates[k][0], rates[k][1], "; not significant" if k in weak else "")
+                for k in defining)
         else:
             what = "carries no motif"
-        w("<li>Program %d, %d sequences: %s</li>\n" % (j, len(programs[j]), esc(what)))
+        flag = ""
+        if defining and len(weak) == len(defining):
+            flag = (' <span class="badge no">no significant motif</span> <span class="note">'
+                    'none of the motifs that define it is significant: the grouping may be chance'
+                    '</span>')
+        w("<li%s>Program %d, %d sequences: %s%s</li>\n"
+          % (' class="unsupported"' if flag else "", j, len(programs[j]), what, flag))
     w("</ul>\n")
     w("<p class=\"note\">Each cell: the fraction of the program's sequences that carry the motif.</p>\n")
     w("<table class=\"heat\" id=\"presence\">\n<tr><th>program</th><th class=\"num\">sequences</th>")
@@ -477,8 +514,10 @@ SIGNIFICANCE_LEVEL = 0.05
 CLOSE_MATCH = 0.05
 
 
-def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo):
-    """One motif's section: core logo, facts, the full motif and the sites on demand."""
+def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo, programs):
+    """One motif's section: core logo, facts, the full motif and the sites on
+    demand. programs: (number, (carriers, size, rate)) of the programs that
+    carry it."""
     carriers = [r for r in rows if r.sites.get(m.number) is not None]
     plus = sum(1 for r in carriers if r.sites[m.number].strand == "+")
     minus = len(carriers) - plus
@@ -509,6 +548,10 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo):
         if row.similar:
             facts.append(("similar motifs", ", ".join('<a href="#motif-%d">motif %d</a>' % (k, k)
                                                       for k in row.similar)))
+    facts.append(("programs", ", ".join(
+        '<a href="#program-%d">program %d</a> (%d of %d sequences)' % (j, j, c, n)
+        for j, (c, n, _) in programs) or '<span class="none">none carries it in half of its '
+        'sequences</span>'))
     facts += [
         ("sites", "%d in %d of %d sequences (%.0f%%); %d forward, %d reverse"
          % (m.nsites, len(carriers), len(rows), 100.0 * len(carriers) / max(1, len(rows)), plus, minus)),
