@@ -9,6 +9,7 @@
 #include <numeric>
 #include <thread>
 
+#include "common/settings.h"
 #include "search/shuffle.h"
 
 namespace {
@@ -326,5 +327,14 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
     if (a.log10p != b.log10p) return a.log10p < b.log10p;
     return a.inputCarriers > b.inputCarriers;
   });
+  return table;
+}
+
+EnrichmentTable assessEnrichment(const FASTA &X, const structForAllConstants &allCons) {
+  EnrichmentTable table;
+  table.collections = installedCollections();
+  seedWord seeds(static_cast<unsigned int>(allCons.seed) * 2246822519u + 11u);
+  table.rows = knownEnrichment(forwardSequences(X), allCons.rev == 1, table.collections,
+                               EnrichmentScan{}, seeds, allCons.threads);
   return table;
 }

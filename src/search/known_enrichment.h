@@ -22,6 +22,9 @@
 #include "common/random.h"
 #include "search/alignment.h"
 #include "search/motif_collection.h"
+#include "sequence/fasta.h"
+
+struct structForAllConstants;
 
 // The effort and the threshold of the scan.
 struct EnrichmentScan {
@@ -56,6 +59,25 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
                                              const std::vector<MotifCollection> &collections,
                                              const EnrichmentScan &scan, seedWord &seeds,
                                              int threads);
+
+// The analysis's enrichment table: the collections and every matrix's
+// enrichment, which points into them (so a table is moved, never copied).
+struct EnrichmentTable {
+  std::vector<MotifCollection> collections;
+  std::vector<KnownEnrichment> rows;
+
+  EnrichmentTable() = default;
+  EnrichmentTable(EnrichmentTable &&) = default;
+  EnrichmentTable &operator=(EnrichmentTable &&) = default;
+  EnrichmentTable(const EnrichmentTable &) = delete;
+  EnrichmentTable &operator=(const EnrichmentTable &) = delete;
+};
+
+// The enrichment of the installed collections in the input X (on the
+// strands the settings search), on the -n threads; its shuffles draw from
+// words of their own derived from the primary seed, so every run and every
+// part of an analysis has the same table.
+EnrichmentTable assessEnrichment(const FASTA &X, const structForAllConstants &allCons);
 
 // The parts that the tests check on their own.
 
