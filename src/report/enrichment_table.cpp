@@ -7,19 +7,6 @@
 #include "common/outfile.h"
 #include "report/motif_table.h"
 
-MatrixLabel matrixLabel(const std::string &line) {
-  const std::size_t start = line.find_first_not_of(' ');
-  if (start == std::string::npos) return {"", ""};
-  const std::size_t end = line.find(' ', start);
-  MatrixLabel label{line.substr(start, end == std::string::npos ? end : end - start), ""};
-  if (end != std::string::npos) {
-    const std::size_t rest = line.find_first_not_of(' ', end);
-    if (rest != std::string::npos) label.name = line.substr(rest);
-  }
-  if (label.name.empty()) label.name = label.id;
-  return label;
-}
-
 void writeEnrichmentTable(const std::string &dir, const EnrichmentTable &table) {
   const std::string path = dir + "/known_enrichment.tsv";
   std::FILE *out = openForWrite(path);
@@ -28,7 +15,7 @@ void writeEnrichmentTable(const std::string &dir, const EnrichmentTable &table) 
              out);
   int rank = 0;
   for (const KnownEnrichment &e : table.rows) {
-    const MatrixLabel label = matrixLabel(e.motif->name);
+    const MatrixLabel label = matrixLabel(*e.motif);
     const bool enriched = e.log10q < std::log10(kEnrichedLevel);
     std::fprintf(out, "%d\t%s\t%s\t%s\t%zu\t%.2f\t%d\t%d\t%d\t%d\t%s\t%s\t%s\t%s\n", ++rank,
                  label.id.c_str(), label.name.c_str(), e.collection->path.c_str(),
