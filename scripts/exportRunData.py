@@ -292,6 +292,7 @@ def build(args):
     for j in sorted(set(members) - {p.number for p in pssm.programs}):
         programs.append({"program": j, "size": len(members[j]), "members": members[j], "motifs": []})
 
+    known_matches = runfiles.read_known_matches(run_dir) or {}
     motifs = []
     for m in pssm.motifs:
         bits = m.information(pseudo)
@@ -311,6 +312,12 @@ def build(args):
                 "match_score": row.match_score, "match_offset": row.match_offset,
                 "match_strand": row.match_strand or None,
                 "match_evalue": number_text(row.match_evalue)})
+        if m.number in known_matches:
+            entry["known_matches"] = [
+                {"rank": k.rank, "id": k.id, "name": k.name, "url": runfiles.matrix_url(k.id),
+                 "collection": k.collection, "evalue": number_text(k.evalue), "score": k.score,
+                 "offset": k.offset, "strand": k.strand}
+                for k in known_matches[m.number]]
         motifs.append(entry)
 
     # The document names no directory of the run's own: a run directory is
@@ -332,6 +339,17 @@ def build(args):
                            for r in rows],
         "sites": site_list,
     }
+
+    enrichment = runfiles.read_enrichment(run_dir)
+    if enrichment is not None:
+        doc["known_enrichment"] = [
+            {"id": e.id, "name": e.name, "url": runfiles.matrix_url(e.id), "collection": e.collection,
+             "width": e.width, "threshold": e.threshold, "input_sequences": e.input_sequences,
+             "input_carriers": e.input_carriers, "shuffled_sequences": e.shuffled_sequences,
+             "shuffled_carriers": e.shuffled_carriers, "p_value": number_text(e.p_value),
+             "q_value": number_text(e.q_value), "evalue": number_text(e.evalue),
+             "enriched": e.enriched}
+            for e in enrichment]
 
     runfiles.write_file(os.path.join(run_dir, "motifs.meme"),
                         meme_text(cores, table, background, both, args.fasta))

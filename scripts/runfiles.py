@@ -590,23 +590,96 @@ def expected_value(text):
 
 def read_motif_table(run_dir):
     """motif number -> MotifTableRow from RUNDIR/motifs.tsv; {} without it."""
-    path = os.path.join(run_dir, "motifs.tsv")
+    rows = _read_table(os.path.join(run_dir, "motifs.tsv"), MotifTableRow)
+    return {row.number: row for row in rows or []}
+
+
+def _read_table(path, row_type):
+    """The rows of a tab-separated table with a header row, one row_type
+    each; None when the file is not there."""
     if not os.path.exists(path):
-        return {}
+        return None
     lines = read_lines(path)
     if not lines:
-        return {}
+        return []
     header = lines[0].split("\t")
-    table = {}
+    rows = []
     for lineno, line in enumerate(lines[1:], start=2):
         if not line:
             continue
         try:
-            row = MotifTableRow(dict(zip(header, line.split("\t"))))
+            rows.append(row_type(dict(zip(header, line.split("\t")))))
         except (KeyError, ValueError):
-            raise RunFileError("%s: line %d: not a motif table row" % (path, lineno)) from None
-        table[row.number] = row
-    return table
+            raise RunFileError("%s: line %d: not a row of this table" % (path, lineno)) from None
+    return rows
+
+
+class KnownMatchRow:
+    """One known match of a motif (known_matches.tsv), with the known matrix."""
+
+    def __init__(self, fields):
+        self.motif = int(fields["motif"])
+        self.rank = int(fields["rank"])
+        self.id = fields["id"]
+        self.name = fields["name"]
+        self.collection = fields["collection"]
+        self.evalue = fields["evalue"]
+        self.score = float(fields["score"])
+        self.offset = int(fields["offset"])
+        self.strand = fields["strand"]
+        self.frequencies = [[float(v) for v in col.split(",")] for col in fields["frequencies"].split()]
+        if any(len(col) != 4 for col in self.frequencies):
+            raise ValueError("a column of the known matrix without four frequencies")
+
+    @property
+    def evalue_value(self):
+        return expected_value(self.evalue)
+
+
+def read_known_matches(run_dir):
+    """motif number -> [KnownMatchRow], the best first; None without the file."""
+    rows = _read_table(os.path.join(run_dir, "known_matches.tsv"), KnownMatchRow)
+    if rows is None:
+        return None
+    matches = {}
+    for row in sorted(rows, key=lambda r: (r.motif, r.rank)):
+        matches.setdefault(row.motif, []).append(row)
+    return matches
+
+
+class EnrichmentRow:
+    """One known matrix of known_enrichment.tsv."""
+
+    def __init__(self, fields):
+        self.rank = int(fields["rank"])
+        self.id = fields["id"]
+        self.name = fields["name"]
+        self.collection = fields["collection"]
+        self.width = int(fields["width"])
+        self.threshold = float(fields["threshold"])
+        self.input_carriers = int(fields["input_carriers"])
+        self.input_sequences = int(fields["input_sequences"])
+        self.shuffled_carriers = int(fields["shuffled_carriers"])
+        self.shuffled_sequences = int(fields["shuffled_sequences"])
+        self.p_value = fields["p_value"]
+        self.q_value = fields["q_value"]
+        self.evalue = fields["evalue"]
+        self.enriched = fields["enriched"] == "yes"
+
+
+def read_enrichment(run_dir):
+    """The rows of known_enrichment.tsv, most enriched first; None without it."""
+    return _read_table(os.path.join(run_dir, "known_enrichment.tsv"), EnrichmentRow)
+
+
+_JASPAR_ID = re.compile(r"^MA\d{4}\.\d+$")
+
+
+def matrix_url(identifier):
+    """The page of a JASPAR matrix, by its identifier; None for others."""
+    if _JASPAR_ID.match(identifier):
+        return "https://jaspar.elixir.no/matrix/%s/" % identifier
+    return None
 
 
 def core_motif(motif, row):

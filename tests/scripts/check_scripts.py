@@ -406,6 +406,69 @@ class ExportsOfCores(RunCase):
         self.assertEqual(seen, {"+", "-"})
 
 
+KNOWN_MATCHES = (
+    "motif\trank\tid\tname\tcollection\tevalue\tscore\toffset\tstrand\tfrequencies\n"
+    "1\t1\tMA0001.1\tAGL3\t/db/jaspar.txt\t0.0021\t0.950\t-1\t-\t"
+    "0.1,0.1,0.1,0.7 0.7,0.1,0.1,0.1 0.1,0.7,0.1,0.1 0.25,0.25,0.25,0.25 0.1,0.1,0.7,0.1 0.1,0.1,0.1,0.7\n"
+    "1\t2\tK7\tlocal one\t/db/mine.meme\t0.3\t0.700\t2\t+\t1,0,0,0 0,1,0,0\n"
+    "1\t3\tMA0002.2\tRUNX1\t/db/jaspar.txt\t1.5\t0.650\t0\t+\t0,0,1,0 0,0,0,1 0.5,0.5,0,0\n"
+    "3\t1\tMA0003.1\tTFAP2A\t/db/jaspar.txt\t0.04\t0.910\t0\t+\t0,1,0,0 0,0,1,0\n")
+
+
+def known_enrichment(enriched):
+    """known_enrichment.tsv of twelve matrices, the first `enriched` called enriched."""
+    rows = ["rank\tid\tname\tcollection\twidth\tthreshold\tinput_carriers\tinput_sequences\t"
+            "shuffled_carriers\tshuffled_sequences\tp_value\tq_value\tevalue\tenriched\n"]
+    for r in range(1, 13):
+        rows.append("%d\t%s\tTF%d\t/db/jaspar.txt\t8\t7.25\t%d\t10\t%d\t40\t%s\t%s\t%s\t%s\n"
+                    % (r, "MA%04d.1" % r if r != 2 else "OWN2", r, 9 - min(r, 8), 2, "1e-%d" % (13 - r),
+                       "2.0e-400" if r == 1 else "0.%02d" % r, "1e-%d" % (12 - r),
+                       "yes" if r <= enriched else "no"))
+    return "".join(rows)
+
+
+def write_known_tables(d):
+    """A motif table, known matches and the enrichment beside the stored run."""
+    w3 = len(pssm_counts(os.path.join(d, "pssm.txt"))[3][1][0])
+    with open(os.path.join(d, "motifs.tsv"), "w") as fh:
+        fh.write(ExportsOfCores.TABLE)
+        fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t\tMA0001.1 AGL3\t0.950\t-1\t-\t0.0021\n")
+        fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t\tMA0003.1 TFAP2A\t0.910\t0\t+\t0.04\n"
+                 % (w3, "N" * w3, w3, "N" * w3))
+    with open(os.path.join(d, "known_motifs.txt"), "w") as fh:
+        fh.write("/db/jaspar.txt\t11\n/db/mine.meme\t1\n")
+    with open(os.path.join(d, "known_matches.tsv"), "w") as fh:
+        fh.write(KNOWN_MATCHES)
+    with open(os.path.join(d, "known_enrichment.tsv"), "w") as fh:
+        fh.write(known_enrichment(2))
+
+
+class ExportsOfKnownMotifs(RunCase):
+    """run.json carries each motif's known matches and the enrichment table,
+    as numbers where they are figures, within its schema."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        write_known_tables(cls.d)
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_run_json_holds_matches_and_enrichment(self):
+        doc = check_run_json(self, self.path("run.json"))
+        first = next(m for m in doc["motifs"] if m["motif"] == 1)
+        self.assertEqual([(k["rank"], k["id"], k["url"], k["evalue"], k["offset"], k["strand"])
+                          for k in first["known_matches"]],
+                         [(1, "MA0001.1", "https://jaspar.elixir.no/matrix/MA0001.1/", 0.0021, -1, "-"),
+                          (2, "K7", None, 0.3, 2, "+"),
+                          (3, "MA0002.2", "https://jaspar.elixir.no/matrix/MA0002.2/", 1.5, 0, "+")])
+        table = doc["known_enrichment"]
+        self.assertEqual(len(table), 12)
+        self.assertEqual([e["enriched"] for e in table[:3]], [True, True, False])
+        self.assertEqual((table[0]["input_carriers"], table[0]["shuffled_sequences"], table[1]["url"]),
+                         (8, 40, None))
+        self.assertIn('"q_value": 2.0e-400,', open(self.path("run.json")).read())
+
+
 class Logos(RunCase):
     def test_one_png_and_svg_per_motif_and_orientation(self):
         self.ok("drawSiteLogos.py", self.rundir, self.rundir)
@@ -446,6 +509,8 @@ window.addEventListener('load', () => {
     grouped: !!s.closest('.group'),
     programs: ([...s.querySelectorAll('table.facts tr')].find(r => r.cells[0].textContent === 'programs')
                || {cells: [null, {textContent: null}]}).cells[1].textContent,
+    matches: [...s.querySelectorAll('ol.matches li')].map(l => l.textContent),
+    matchLinks: [...s.querySelectorAll('ol.matches li a')].map(a => a.getAttribute('href')),
     images: [...s.querySelectorAll('img')].map(i => ({
       loaded: i.complete && i.naturalWidth > 0, shown: shown(i)}))
   }));
@@ -458,6 +523,11 @@ window.addEventListener('load', () => {
     programs: document.querySelectorAll('details.program').length,
     programList: [...document.querySelectorAll('#program-list li')].map(l => l.textContent),
     unsupported: document.querySelectorAll('#program-list li.unsupported').length,
+    enrichmentSummary: (document.getElementById('enrichment-summary') || {}).textContent || null,
+    enrichment: [...document.querySelectorAll('#enrichment tbody tr')].map(r => [...r.cells].map(c => c.textContent)),
+    enrichmentRest: [...document.querySelectorAll('#enrichment-rest tbody tr')].map(r => r.cells[0].textContent),
+    enrichmentLinks: [...document.querySelectorAll('#enrichment tbody tr')].map(r => {
+      const a = r.cells[1].querySelector('a'); return a ? a.getAttribute('href') : null; }),
     downloads: [...document.querySelectorAll('#downloads a')].map(a => a.getAttribute('href')),
     legend: [...document.querySelectorAll('#legend dt')].map(d => d.textContent),
     provenance: [...document.querySelectorAll('#provenance td:first-child')].map(d => d.textContent),
@@ -514,7 +584,7 @@ class Summary(RunCase):
         self.assertEqual(seen["programs"], 2)
         self.assertEqual(seen["title"], "cisprog run2: summary")
         self.assertEqual(seen["legend"], ["program", "full log posterior", "consensus letters",
-                                          "significance", "best known match"])
+                                          "significance", "known matches", "known motifs in the input"])
         self.assertEqual(seen["provenance"], ["command", "cisprog version", "started", "wall time"])
         for name in ("motifs.meme", "motifs.jaspar", "motifs.transfac", "sites.bed", "run.json",
                      "motifs.tsv", "plots/presence_heatmap.png", "plots/site_positions_03.png"):
@@ -658,6 +728,65 @@ class SummaryOfKnownMatches(RunCase):
         text = self.page_with(old, ["1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t\tMA1 gata\t0.99\t0\t+\n"])
         self.assertIn("<b>MA1 gata</b> (no E-value;", text)
         self.assertNotIn("close:", text)
+
+
+class SummaryOfKnownMotifs(RunCase):
+    """Known matches listed, linked and drawn under the core, and the known
+    motifs enriched in the input, on the page."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        write_known_tables(cls.d)
+        cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
+        cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
+        cls.seen = render(cls.path(cls, "summary.html"))
+
+    def test_matches_are_listed_linked_and_drawn_under_the_core(self):
+        sections = {s["id"]: s for s in self.seen["sections"]}
+        self.assertEqual(sections["motif-1"]["matches"],
+                         ["MA0001.1 AGL3 (close: E-value 0.0021; mean column correlation 0.95, offset -1, other strand)",
+                          "K7 local one (weak, could be chance: E-value 0.3; mean column correlation 0.70, offset 2, same strand)",
+                          "MA0002.2 RUNX1 (weak, could be chance: E-value 1.5; mean column correlation 0.65, offset 0, same strand)"])
+        self.assertEqual(sections["motif-3"]["matchLinks"], ["https://jaspar.elixir.no/matrix/MA0003.1/"])
+        self.assertTrue(all(i["loaded"] and i["shown"] for s in sections.values() for i in s["images"][:1]))
+        # One picture per motif: the core on top, each match under it.
+        core_h = png_size(self.path("logos", "motif_01.png"))[1]
+        self.assertGreater(png_size(self.path("logos", "motif_01_matches.png"))[1], 3 * core_h)
+        self.assertGreater(png_size(self.path("logos", "motif_03_matches.png"))[1], 1.5 * core_h)
+
+    def test_known_matrices_sit_where_they_align(self):
+        """A match on the other strand is drawn as its reverse complement,
+        its first column at the offset of the core where it starts."""
+        sys.path.insert(0, SCRIPTS)
+        import runfiles
+        import seqlogo
+        matches = runfiles.read_known_matches(self.d)[1]
+        core = ["ACGTA", "ACGTA", "ACGTT"]
+        rows = seqlogo.match_rows(1, core, matches)
+        self.assertEqual([start for _, _, start in rows], [0, -1, 2, 0])
+        self.assertEqual(rows[0][1], seqlogo.column_heights(core))
+        # MA0001.1 reads TACNGT forward; on the other strand ACNGTA, whose first column is all A.
+        first = rows[1][1]
+        self.assertEqual(len(first), 6)
+        self.assertEqual(first[0][-1][0], "A")
+        self.assertEqual(first[-1][-1][0], "A")
+        self.assertEqual(first[1][-1][0], "C")
+        self.assertTrue(all(h == 0 for _, h in first[2]))  # the flat column has no height
+        self.assertIn("other strand", rows[1][0])
+
+    def test_enriched_known_motifs_lead_their_section(self):
+        seen = self.seen
+        self.assertEqual(seen["enrichmentSummary"], "2 of 12 known matrices are enriched.")
+        self.assertEqual(len(seen["enrichment"]), 10)
+        self.assertEqual(len(seen["enrichmentRest"]), 2)
+        self.assertEqual([r[0] for r in seen["enrichment"][:3]], ["1", "2", "3"])
+        self.assertEqual(seen["enrichment"][0][3], "8 of 10 (80%)")
+        self.assertEqual(seen["enrichment"][0][6], "2.0e-400")
+        self.assertEqual([r[7] for r in seen["enrichment"][:3]], ["enriched", "enriched", "no"])
+        self.assertEqual(seen["enrichmentLinks"][:2], ["https://jaspar.elixir.no/matrix/MA0001.1/", None])
+        self.assertIn("known motifs in the input", seen["legend"])
+        self.assertFalse(seen["sideways"])
 
 
 class SummaryOfWideMotif(unittest.TestCase):
@@ -859,7 +988,8 @@ class InputForms(RunCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
-GROUPS = {"exports": (Exports, ExportsOfCores, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
+GROUPS = {"exports": (Exports, ExportsOfCores, ExportsOfKnownMotifs, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, SummaryOfKnownMotifs,
+                        SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 
 
