@@ -111,7 +111,7 @@ outputs:
     doc: the motif table with each motif's significance and known matches
     outputBinding: {glob: $(inputs.outdir)/bestSolution/motifs.tsv}
   known_enrichment:
-    type: File?
+    type: File
     doc: the known motifs by enrichment in the input against its shuffles
     outputBinding: {glob: $(inputs.outdir)/bestSolution/known_enrichment.tsv}
   summary:
