@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Calibration of the known-motif enrichment (known_enrichment.tsv).
 
-Runs cisprog on data sets made for the purpose, with no learning to speak of
-(-t 1 -i 0: the enrichment depends on the input and the primary seed alone),
+Runs cisprog on data sets made for the purpose, with as little learning as it
+allows (-t 1 -i 0 -c 0 -r 1 -m 1: the enrichment depends on the input and the
+primary seed alone),
 and counts per kind of data set the analyses that call at least one known
 matrix enriched (q below 0.05), and the share of all matrices' p-values below
 0.05 and 0.01 (at most about 5% and 1% where the figure is honest):
@@ -103,7 +104,7 @@ def analyse(cisprog, kind, k, work, planted_matrices, threads):
     out = os.path.join(work, "%s_%03d.out" % (kind, k))
     env = {key: v for key, v in os.environ.items() if key != "CISPROG_MOTIF_DB"}
     subprocess.run([cisprog, "-f", fasta, "-o", out, "-a", str(k + 1), "-t", "1", "-n", str(threads),
-                    "-i", "0", "-c", "0", "--no-scripts"],
+                    "-i", "0", "-c", "0", "-r", "1", "-m", "1", "--no-scripts"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, env=env)
     rows = calibration_rows(os.path.join(out, "bestSolution", "known_enrichment.tsv"))
     shutil.rmtree(out)

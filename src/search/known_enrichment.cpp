@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <numeric>
 #include <thread>
@@ -30,27 +29,25 @@ constexpr std::size_t kLongest = 100000;
 // Chances below this are rounding: the tail is reported no smaller.
 constexpr double kSmallestChance = 1e-300;
 
-std::vector<int> scoresOf(const ScoredMatrix::Column &col) { return {col.begin(), col.begin() + 4}; }
+// The highest and the lowest score of a column's bases (code 4 aside).
+int bestOf(const ScoredMatrix::Column &col) { return *std::max_element(col.begin(), col.begin() + 4); }
+int lowestOf(const ScoredMatrix::Column &col) { return *std::min_element(col.begin(), col.begin() + 4); }
 
 // Column order and bounds for the scan: the columns that can lose most
 // first, so that a window is given up after as few columns as possible.
 void prepareScan(ScoredMatrix::Strand &s) {
   const int w = static_cast<int>(s.columns.size());
+  std::vector<int> best(w);
   std::vector<double> loss(w);
   for (int j = 0; j < w; j++) {
-    const std::vector<int> v = scoresOf(s.columns[j]);
-    const int best = *std::max_element(v.begin(), v.end());
-    loss[j] = best - std::accumulate(v.begin(), v.end(), 0.0) / 4;
+    const ScoredMatrix::Column &col = s.columns[j];
+    best[j] = bestOf(col);
+    loss[j] = best[j] - std::accumulate(col.begin(), col.begin() + 4, 0.0) / 4;
   }
   s.order.resize(w);
   std::iota(s.order.begin(), s.order.end(), 0);
   std::stable_sort(s.order.begin(), s.order.end(), [&](int a, int b) { return loss[a] > loss[b]; });
   s.bound.assign(w + 1, 0);
-  std::vector<int> best(w);
-  for (int j = 0; j < w; j++) {
-    const std::vector<int> v = scoresOf(s.columns[j]);
-    best[j] = *std::max_element(v.begin(), v.end());
-  }
   for (int j = w - 1; j >= 0; j--) s.bound[j] = s.bound[j + 1] + best[s.order[j]];
 
   // The filter's block: the kBlock neighbouring columns that can lose most.
@@ -81,12 +78,10 @@ int thresholdFor(const std::vector<ScoredMatrix::Column> &columns,
   int low = 0;
   std::vector<double> dist{1.0};  // dist[i]: chance of the score low + i so far
   for (const ScoredMatrix::Column &col : columns) {
-    const std::vector<int> v = scoresOf(col);
-    const int lo = *std::min_element(v.begin(), v.end());
-    const int hi = *std::max_element(v.begin(), v.end());
-    std::vector<double> next(dist.size() + static_cast<std::size_t>(hi - lo), 0.0);
+    const int lo = lowestOf(col);
+    std::vector<double> next(dist.size() + static_cast<std::size_t>(bestOf(col) - lo), 0.0);
     for (int b = 0; b < 4; b++) {
-      const std::size_t shift = static_cast<std::size_t>(v[b] - lo);
+      const std::size_t shift = static_cast<std::size_t>(col[b] - lo);
       for (std::size_t i = 0; i < dist.size(); i++) next[i + shift] += dist[i] * background[b];
     }
     dist.swap(next);
@@ -123,8 +118,7 @@ CodeSequences scannedSequences(const CodeSequences &all) {
 // log10 of an expected number below what a double holds stays finite.
 double log10Chance(double p) { return std::log10(std::max(p, kSmallestChance)); }
 
-// The binomial distribution of n draws of chance q, from its first term that
-// matters.
+// The binomial distribution of n draws of chance q.
 std::vector<double> binomial(int n, double q) {
   std::vector<double> pmf(n + 1);
   const double lq = std::log(q), lr = std::log1p(-q);
