@@ -118,13 +118,16 @@ CodeSequences scannedSequences(const CodeSequences &all) {
 // log10 of an expected number below what a double holds stays finite.
 double log10Chance(double p) { return std::log10(std::max(p, kSmallestChance)); }
 
-// The binomial distribution of n draws of chance q.
+// The binomial distribution of n draws of chance q. (Log factorials are
+// summed here: lgamma sets a global and is not safe on several threads.)
 std::vector<double> binomial(int n, double q) {
+  std::vector<double> logFactorial(n + 1, 0.0);
+  for (int k = 2; k <= n; k++) logFactorial[k] = logFactorial[k - 1] + std::log(k);
   std::vector<double> pmf(n + 1);
   const double lq = std::log(q), lr = std::log1p(-q);
   for (int k = 0; k <= n; k++)
-    pmf[k] = std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) +
-                      k * lq + (n - k) * lr);
+    pmf[k] = std::exp(logFactorial[n] - logFactorial[k] - logFactorial[n - k] + k * lq +
+                      (n - k) * lr);
   return pmf;
 }
 
