@@ -34,11 +34,15 @@ Writes into the run directory RUNDIR:
                    coordinates instead when every name has the form
                    chrom:start-end (as bedtools getfasta writes it, start
                    0-based, with "(+)" or "(-)" after it for -s)
+  run.json         the cisprog version, settings (the long options in force
+                   among them), motifs with their counts, cores, significance
+                   and known matches, programs with their members, every site
+                   and the known-motif enrichment, numbers as JSON numbers
+                   (its JSON Schema: docs/run.schema.json)
 
-Where the run directory holds motifs.tsv, these carry each motif's
+Where the run directory holds motifs.tsv, the motif files carry each motif's
 informative core (the columns it names) and the sites cut to it.
-  run.json         the cisprog version, settings, motifs with their counts,
-                   programs with their members, and every site
+known_matches.tsv and known_enrichment.tsv are read where present.
 
 FASTA is the run's input file; PROGDIR, the directory of the cisprog program,
 is recorded in run.json. Motifs are named motif_N after their number in the
