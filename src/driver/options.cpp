@@ -373,7 +373,7 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
                   "sequences together instead of each sequence alone)\n");
-  std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
+  std::fprintf(e, "       --exact (score models by the exact collapsed posterior instead of the plain score)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");

@@ -77,7 +77,7 @@ def full_usage(a):
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
         "together instead of each sequence alone)\n"
-        "       --exact (score models by the exact collapsed posterior)\n"
+        "       --exact (score models by the exact collapsed posterior instead of the plain score)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
         "run; 0 for none; default: 0, or 1000 with --discover)\n"
         "\nTo spread the runs over several processes or machines:\n"
