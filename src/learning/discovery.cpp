@@ -129,10 +129,9 @@ class discovery {
 
   void note(const char *what, double e, const modelStruct &m) {
     if (fp2_) {
-      std::fprintf(fp2_, "%s (%lld sweeps, %.1f s): evidence %lf; motifs (sites, width):", what,
-                   run_.stats.phases[0].sweeps + run_.stats.phases[1].sweeps,
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count(),
-                   e);
+      // Sweeps, not seconds: the file is the same on every machine.
+      std::fprintf(fp2_, "%s (%lld sweeps): evidence %lf; motifs (sites, width):", what,
+                   run_.stats.phases[0].sweeps + run_.stats.phases[1].sweeps, e);
       for (int k = 0; k < m.numOfMotifs; k++)
         if (!isEmptyMotif(m.motifs[k], allCons_))
           std::fprintf(fp2_, " %d (%d, %d)", k + 1, motifSites(m.motifs[k], allCons_),
@@ -150,7 +149,6 @@ class discovery {
   const structForAllConstants &allCons_;
   runWorkspace &run_;
   int initW_;
-  std::chrono::steady_clock::time_point begin_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -212,6 +210,11 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   cleanUp(reported, initW, allCons);
   e = choose.evidenceOf(reported);
   d.note("sites from the posterior", e, reported);
+  // A motif of the best state that the posterior sweeps let go of (a weak
+  // motif in few sequences can die out of a chain) comes back with its
+  // sites when the evidence says the model is better for it.
+  e = choose.restoreMotifs(reported, refine.best, e);
+  d.note("motifs the sweeps let go of, weighed", e, reported);
 
   // 4. Copies, motifs and programs.
   e = choose.mergeCopies(reported, e);

@@ -248,6 +248,26 @@ double evidenceChooser::offerSeeded(modelStruct &model, const std::vector<seeded
   return current;
 }
 
+double evidenceChooser::restoreMotifs(modelStruct &model, const modelStruct &from,
+                                      double current) {
+  for (int k = 0; k < model.numOfMotifs; k++) {
+    if (isEmptyMotif(from.motifs[k], allCons) || !isEmptyMotif(model.motifs[k], allCons)) continue;
+    justCopyModel(model, candidate);
+    emptyMotif(candidate, k, from.motifs[k].w, allCons);
+    for (int i = 0; i < candidate.numOfSequences; i++) {
+      const int start = from.z[i][k];
+      if (start >= 0 && windowIsFree(X, candidate, i, k, start))
+        placeSiteAt(X, candidate, i, k, start, allCons);
+    }
+    const double score = evidenceOf(candidate);
+    if (score > current) {
+      justCopyModel(candidate, model);
+      current = score;
+    }
+  }
+  return current;
+}
+
 double evidenceChooser::dropInsignificant(modelStruct &model, double current) {
   int tested = 0;
   for (int k = 0; k < model.numOfMotifs; k++) tested += !isEmptyMotif(model.motifs[k], allCons);

@@ -52,6 +52,10 @@ struct evidenceChooser {
   // when it raises the evidence.
   double offerSeeded(modelStruct &model, const std::vector<seededMotif> &seeded, double current);
 
+  // Each motif of `from` that is empty in `model`, put back with its sites
+  // (where their windows are free) when that raises the evidence.
+  double restoreMotifs(modelStruct &model, const modelStruct &from, double current);
+
   // Empties every motif whose alignment is not significant against
   // shuffles of the input (the motif table's test, E below its level among
   // the model's motifs): the evidence ranks models, the significance says
