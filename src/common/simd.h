@@ -1,10 +1,20 @@
-// Whether the vector paths run: the processor has AVX2 and the environment
-// does not say CISPROG_SIMD=scalar (a switch for testing the scalar paths,
-// which give the same bits, on a processor that has AVX2).
+// Which vector paths run: the widest instruction set the processor has,
+// capped by the environment's CISPROG_SIMD (scalar or avx2), a switch for
+// testing the narrower paths on a processor that has the wider ones.
 #pragma once
+
+// Instruction sets a vector path may use, narrowest first.
+enum class simdLevel { scalar = 0, avx2 = 1, avx512 = 2 };
+
+// The widest level the processor (and its operating system) supports.
+simdLevel simdAvailable();
+
+// The level the vector paths take: simdAvailable() capped by CISPROG_SIMD;
+// decided once per process.
+simdLevel simdChosen();
 
 // The processor has AVX2.
 bool avx2Available();
 
-// The vector paths are taken; decided once per process.
+// The AVX2 paths are taken (the chosen level is AVX2 or wider).
 bool avx2Chosen();
