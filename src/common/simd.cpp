@@ -1,30 +1,49 @@
 // The choice of the vector paths.
 #include "common/simd.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-simdLevel simdAvailable() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512f")) return simdLevel::avx512;
-  if (__builtin_cpu_supports("avx2")) return simdLevel::avx2;
-#endif
-  return simdLevel::scalar;
+namespace {
+
+// CISPROG_SIMD is `name`.
+bool forced(const char *name) {
+  const char *force = std::getenv("CISPROG_SIMD");
+  return force != nullptr && std::strcmp(force, name) == 0;
 }
 
-simdLevel simdChosen() {
-  static const simdLevel chosen = [] {
-    simdLevel cap = simdLevel::avx512;
-    if (const char *force = std::getenv("CISPROG_SIMD")) {
-      if (std::strcmp(force, "scalar") == 0) cap = simdLevel::scalar;
-      if (std::strcmp(force, "avx2") == 0) cap = simdLevel::avx2;
-    }
-    return std::min(cap, simdAvailable());
-  }();
+}  // namespace
+
+bool avx2Available() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool fmaAvailable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
+bool avx512Available() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
+bool avx2Chosen() {
+  static const bool chosen = avx2Available() && !forced("scalar");
   return chosen;
 }
 
-bool avx2Available() { return simdAvailable() >= simdLevel::avx2; }
-
-bool avx2Chosen() { return simdChosen() >= simdLevel::avx2; }
+bool avx512Chosen() {
+  static const bool chosen = avx512Available() && !forced("scalar") && !forced("avx2");
+  return chosen;
+}

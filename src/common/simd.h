@@ -3,18 +3,20 @@
 // testing the narrower paths on a processor that has the wider ones.
 #pragma once
 
-// Instruction sets a vector path may use, narrowest first.
-enum class simdLevel { scalar = 0, avx2 = 1, avx512 = 2 };
-
-// The widest level the processor (and its operating system) supports.
-simdLevel simdAvailable();
-
-// The level the vector paths take: simdAvailable() capped by CISPROG_SIMD;
-// decided once per process.
-simdLevel simdChosen();
-
 // The processor has AVX2.
 bool avx2Available();
 
-// The AVX2 paths are taken (the chosen level is AVX2 or wider).
+// The processor has fused multiply-add (FMA3), which vector paths beside
+// AVX2 may use.
+bool fmaAvailable();
+
+// The processor (and its operating system) has AVX-512 (its foundation).
+bool avx512Available();
+
+// The AVX2 paths are taken: the processor has AVX2 and CISPROG_SIMD does not
+// say scalar; decided once per process.
 bool avx2Chosen();
+
+// The AVX-512 paths are taken: the processor has AVX-512 and CISPROG_SIMD
+// says neither scalar nor avx2; decided once per process.
+bool avx512Chosen();

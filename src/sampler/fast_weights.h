@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model.h"
+#include "sampler/log_odds_kernels.h"
 #include "sequence/fasta.h"
 
 struct runWorkspace;
@@ -16,20 +17,45 @@ struct runWorkspace;
 // once (fit), so that a sweep allocates nothing.
 struct fastWeightScratch {
   std::vector<double> log2Freq;  // [4j + b]: log2 of column j's frequency of base b
-  std::vector<std::int32_t> pairTables, columnTables;
+  // A motif quantised, with the counts it was quantised from, one entry per
+  // motif slot and a last one for callers without a slot: a motif whose
+  // counts have not changed since its last call (an empty one above all)
+  // reuses its tables instead of taking 4w logarithms and roundings again.
+  struct quantisedMotif {
+    std::vector<double> counts;  // [b w + j] as last quantised
+    int w = 0;
+    double total = 0, pseudo = -1;
+    bool usable = false;  // the counts could be quantised
+    logOddsMotif tables;
+    std::vector<std::int32_t> pairTables, columnTables;
+  };
+  std::vector<quantisedMotif> motifs;
   std::vector<float> ratios;  // pass one's log2 ratios, one per window
   // The pair codes of the sequence last weighed.
   std::vector<std::int32_t> pairCodes;
   const unsigned char *pairCodesOf = nullptr;
   int pairCodesLength = 0;
+  // The windows' -log2 backgrounds of the sequence the moves are on, one
+  // entry per width (the moves weigh every motif of a sequence in turn, and
+  // motifs share few widths), as many entries as hold about 2^18 floats.
+  struct windowLogs {
+    const double *sums = nullptr;  // the sequence's running sums of log2 background
+    int w = 0, length = 0;
+    std::vector<float> logs;
+  };
+  std::vector<windowLogs> backLogs = std::vector<windowLogs>(8);
+  int nextBackLogs = 0;
+  // How many of those entries a sequence of that length uses.
+  int backLogSlots(int length) const;
   // log2(pseudo + k) for k = 0 .. countLogs.size() - 1: the logarithms of
   // every count a motif column can hold, so that a call takes none.
   std::vector<double> countLogs;
   double countLogsPseudo = -1;
 
-  // Grows the arrays to `positions` stored positions, motifs up to maxW wide
-  // and columns of up to `sequences` sites.
-  void fit(int positions, int maxW, int sequences);
+  // Grows the arrays to `positions` stored positions, motifs up to maxW wide,
+  // columns of up to `sequences` sites and `slots` motif slots.
+  void fit(int positions, int maxW, int sequences, int slots);
+  int fittedPositions = 0, fittedW = 0, fittedSequences = -1, fittedSlots = -1;
 };
 
 // A closed interval [lo, hi] of window starts to leave out.

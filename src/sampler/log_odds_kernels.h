@@ -41,24 +41,35 @@ inline int columnTableSize(int w) { return 8 * w; }
 bool quantiseMotif(const double *log2Freq, int w, std::int32_t *pairTables,
                    std::int32_t *columnTables, logOddsMotif &motif);
 
-// A sequence as the kernels read it. pairCodes[p] = c[p] + 4 c[p+1] of the
-// base codes (each taken modulo 4, and c[n] as 0); noN[p] the run of codes
-// other than 4 from p; logBackSums[p] the sum of log2 background
-// probabilities of positions 0 .. p-1 (p = 0 .. n). Windows 0 .. windows-1
-// fit the sequence.
+// A sequence as the kernels read it, for one width w. pairCodes[p] =
+// c[p] + 4 c[p+1] of the base codes (each taken modulo 4, and c[n] as 0);
+// backLogs[i] = -log2 of window i's background probability in single
+// precision, -infinity where the window holds an N (windowBackLogs fills
+// it). Windows 0 .. windows-1 fit the sequence.
 struct logOddsSequence {
   const std::int32_t *pairCodes = nullptr;
-  const int *noN = nullptr;
-  const double *logBackSums = nullptr;
+  const float *backLogs = nullptr;
   int windows = 0;
 };
 
 // Fills pairCodes for n codes.
 void fillPairCodes32(const unsigned char *codes, int n, std::int32_t *pairCodes);
 
-// Pass one: ratios[i] = log2 of window i's likelihood ratio rounded to single
-// precision, -infinity for a window that holds an N; returns the largest
-// (-infinity when no window is usable). The dispatching form takes the
+// Fills backLogs[0 .. windows-1] for width w from the running sums of log2
+// background logBackSums (entry p: positions 0 .. p-1) and the runs noN of
+// codes other than 4; the dispatching form, then the paths.
+void windowBackLogs(const double *logBackSums, const int *noN, int w, int windows,
+                    float *backLogs);
+void windowBackLogsScalar(const double *logBackSums, const int *noN, int w, int windows,
+                          float *backLogs);
+void windowBackLogsAvx2(const double *logBackSums, const int *noN, int w, int windows,
+                        float *backLogs);
+void windowBackLogsAvx512(const double *logBackSums, const int *noN, int w, int windows,
+                          float *backLogs);
+
+// Pass one: ratios[i] = log2 of window i's likelihood ratio in single
+// precision, (sum * 2^-scale + offset) + backLogs[i], -infinity for a window
+// that holds an N; returns the largest (-infinity when no window is usable). The dispatching form takes the
 // chosen path (common/simd.h); the others are there for tests.
 float windowLog2Ratios(const logOddsMotif &m, const logOddsSequence &s, float *ratios);
 float windowLog2RatiosScalar(const logOddsMotif &m, const logOddsSequence &s, float *ratios);
@@ -75,6 +86,7 @@ double powersOfTwoAvx2(const float *ratios, int count, float shift, double *weig
 double powersOfTwoAvx512(const float *ratios, int count, float shift, double *weights);
 
 // 2^y for y <= 0 as pass two computes it (0 below 2^-125): y split into a
-// whole power and a part within a half, whose power is a degree-6 Taylor
-// polynomial; relative error below 1e-6.
+// whole power and a part f within a half, 2^f from a degree-5 polynomial
+// fitted to the relative error with p(0) = 1; relative error below 5e-7
+// (9e-8 the polynomial's, the rest the single-precision steps).
 float powerOfTwo(float y);

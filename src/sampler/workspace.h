@@ -96,7 +96,7 @@ struct runWorkspace {
     for (int t = 0; t < backgroundSlots(longest); t++)
       grow(backgrounds[t].products, static_cast<std::size_t>(longest));
     grow(pairCodes, static_cast<std::size_t>(longest));
-    fast.fit(longest, eModel.maxW, eModel.numOfSequences);
+    fast.fit(longest, eModel.maxW, eModel.numOfSequences, eModel.numOfMotifs);
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
   }

@@ -5,13 +5,17 @@
 //
 // The bound. A weight's log2 differs from the exact one by at most
 //   w 2^-(scale+1)            the column scores' rounding to integers,
-//   (|x| + |x - shift|) 2^-24 the window's log2 ratio x rounded to single
-//                             precision, then less the shift,
-// and its power of two by a relative 1e-6 (the polynomial's truncation,
-// 1.7e-7, and seven single-precision roundings), the double-precision steps
-// adding no more than 1e-12 at these lengths. A normalised weight carries
-// its own error and at most the largest one through the sum: twice the
-// largest bound. A slot more than 2^-125 below the largest may weigh 0.
+//   (2|m| + 2|o| + |b| + |x| + |x - shift|) 2^-24
+//                             the single-precision steps: the column sum m
+//                             (in log2) converted, the offset o rounded and
+//                             added, the window's log2 background b rounded
+//                             and added, giving the log2 ratio x, less the
+//                             shift,
+// and its power of two by a relative 5e-7 (the polynomial's 9e-8 and six
+// single-precision roundings), the double-precision steps adding no more
+// than 1e-12 at these lengths. A normalised weight carries its own error d
+// and the sum's, at most D, the mean of d over the weights: (1 + d) / (1 - D)
+// - 1 at most. A slot more than 2^-125 below the largest may weigh 0.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -41,6 +45,7 @@ struct kernelCase {
   std::vector<int> noN;
   std::vector<std::int32_t> pairCodes, pairTables, columnTables;
   std::vector<double> log2Freq, logBackSums;
+  std::vector<float> backLogs;
   logOddsMotif motif;
   logOddsSequence seq;
 };
@@ -67,23 +72,29 @@ void fillKernelCase(kernelCase &k, std::mt19937 &rng, int n, int w) {
   k.columnTables.assign(columnTableSize(w), 0);
   ASSERT_TRUE(quantiseMotif(k.log2Freq.data(), w, k.pairTables.data(), k.columnTables.data(),
                             k.motif));
-  k.seq = {k.pairCodes.data(), k.noN.data(), k.logBackSums.data(), std::max(n - w + 1, 0)};
+  const int windows = std::max(n - w + 1, 0);
+  k.backLogs.assign(n, 1.0f);
+  windowBackLogsScalar(k.logBackSums.data(), k.noN.data(), w, windows, k.backLogs.data());
+  k.seq = {k.pairCodes.data(), k.backLogs.data(), windows};
 }
 
-std::vector<simdLevel> vectorLevels() {
-  std::vector<simdLevel> levels;
-  if (simdAvailable() >= simdLevel::avx2) levels.push_back(simdLevel::avx2);
-  if (simdAvailable() >= simdLevel::avx512) levels.push_back(simdLevel::avx512);
-  return levels;
+// The vector paths this processor can run: false for AVX2 (with FMA), true
+// for AVX-512.
+std::vector<bool> vectorPaths() {
+  std::vector<bool> paths;
+  if (avx2Available() && fmaAvailable()) paths.push_back(false);
+  if (avx512Available()) paths.push_back(true);
+  return paths;
 }
 
 // Every width from 1 to the maximum, window counts on either side of the
 // vector groups (none at all included), the powers with and without their
-// array: the same ratios, the same largest one and the same weights to the
-// bit; the sums, added in another order, equal to rounding.
+// array: the same window backgrounds, ratios, largest ratio and weights to
+// the bit, nothing written past the windows; the sums, added in another
+// order, equal to rounding.
 TEST(FastWeights, VectorPathsGiveTheScalarBits) {
-  const std::vector<simdLevel> levels = vectorLevels();
-  if (levels.empty()) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<bool> paths = vectorPaths();
+  if (paths.empty()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(21);
   kernelCase k;
   for (int w = 1; w <= kMaxWidth; w++) {
@@ -95,9 +106,14 @@ TEST(FastWeights, VectorPathsGiveTheScalarBits) {
     const float shift = std::max(top, 0.0f);
     std::vector<double> scalarPowers(n, -1.0);
     const double scalarSum = powersOfTwoScalar(scalar.data(), windows, shift, scalarPowers.data());
-    for (simdLevel level : levels) {
-      SCOPED_TRACE("width " + std::to_string(w) + (level == simdLevel::avx2 ? " AVX2" : " AVX-512"));
-      const bool wide = level == simdLevel::avx512;
+    for (bool wide : paths) {
+      SCOPED_TRACE("width " + std::to_string(w) + (wide ? " AVX-512" : " AVX2"));
+      std::vector<float> backLogs(n, 1.0f);
+      (wide ? windowBackLogsAvx512 : windowBackLogsAvx2)(k.logBackSums.data(), k.noN.data(), w,
+                                                         windows, backLogs.data());
+      for (int i = 0; i < n; i++)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(backLogs[i]), std::bit_cast<std::uint32_t>(i < windows ? k.backLogs[i] : 1.0f))
+            << "background of window " << i;
       std::vector<float> vector(n, 1.0f);
       const float vectorTop = wide ? windowLog2RatiosAvx512(k.motif, k.seq, vector.data())
                                    : windowLog2RatiosAvx2(k.motif, k.seq, vector.data());
@@ -122,7 +138,7 @@ TEST(FastWeights, VectorPathsGiveTheScalarBits) {
 TEST(FastWeights, PowerOfTwoKeepsItsBound) {
   for (float y = -125.0f; y <= 0.0f; y += 0.001953125f * 3.1f) {
     const double exact = std::exp2(static_cast<double>(y));
-    ASSERT_NEAR(powerOfTwo(y) / exact, 1.0, 1e-6) << y;
+    ASSERT_NEAR(powerOfTwo(y) / exact, 1.0, 5e-7) << y;
   }
   EXPECT_EQ(powerOfTwo(-125.01f), 0.0f);
   EXPECT_EQ(powerOfTwo(-INFINITY), 0.0f);
@@ -180,48 +196,80 @@ void randomCounts(countStruct &motif, int w, int sites, double pseudo, std::mt19
   }
 }
 
-// The exact weights, in long double logarithms, normalised: windows at
-// P_motif / P_back, no site at probN / probY. Also the log2 ratios and the
-// shift for the bound.
-std::vector<double> exactProbabilities(const FASTA &X, int seq, const countStruct &motif,
-                                       double probY, double probN, double &largestLog2,
-                                       double &shift) {
-  const int n = X.length[seq], w = motif.w;
-  std::vector<long double> logs(n + 1, -INFINITY);
-  for (int i = 0; i + w <= n; i++) {
-    if (X.noN[seq][i] < w) continue;
-    long double l = 0;
-    for (int j = 0; j < w; j++)
-      l += std::log2(static_cast<long double>(motif.counts[X.seq[seq][i + j]][j]) / motif.total) -
-           std::log2(static_cast<long double>(X.back[seq][i + j]));
-    logs[i] = l;
-  }
-  logs[n] = probN > 0 ? std::log2(static_cast<long double>(probN) / probY) : -INFINITY;
-  long double top = -INFINITY, largest = 0;
-  for (long double l : logs) top = std::max(top, l);
-  for (int i = 0; i < n; i++)
-    if (std::isfinite(logs[i])) largest = std::max(largest, std::fabs(logs[i]));
+// The exact weights, from long double logarithms: every slot's log2 weight
+// (windows at P_motif / P_back, no site at probN / probY) and log2 window
+// background, the largest log2 weight and the normalised weights.
+struct exactWeights {
+  std::vector<double> log2Weight, log2Back, probs;
+  double shift = -INFINITY;
+};
+
+// The normalised weights and the shift from the log2 weights.
+void normalise(exactWeights &e) {
+  e.shift = -INFINITY;
+  for (double l : e.log2Weight) e.shift = std::max(e.shift, l);
+  const std::size_t slots = e.log2Weight.size();
+  std::vector<long double> scaled(slots);
   long double sum = 0;
-  for (long double &l : logs) sum += (l = std::exp2(l - top));
-  std::vector<double> probs(n + 1);
-  for (int i = 0; i <= n; i++) probs[i] = static_cast<double>(logs[i] / sum);
-  largestLog2 = static_cast<double>(largest);
-  shift = static_cast<double>(top);
-  return probs;
+  for (std::size_t i = 0; i < slots; i++)
+    sum += scaled[i] = std::exp2(static_cast<long double>(e.log2Weight[i]) - e.shift);
+  e.probs.resize(slots);
+  for (std::size_t i = 0; i < slots; i++) e.probs[i] = static_cast<double>(scaled[i] / sum);
 }
 
-// The relative bound on a normalised weight (see the top of this file).
-double normalisedBound(const countStruct &motif, double largestLog2, double shift) {
+exactWeights exactSiteWeights(const FASTA &X, int seq, const countStruct &motif, double probY,
+                              double probN, const std::vector<startInterval> &blocked = {}) {
+  const int n = X.length[seq], w = motif.w;
+  exactWeights e;
+  e.log2Weight.assign(n + 1, -INFINITY);
+  e.log2Back.assign(n, 0);
+  for (int i = 0; i + w <= n; i++) {
+    if (X.noN[seq][i] < w) continue;
+    bool out = false;
+    for (const startInterval &b : blocked) out = out || (b.lo <= i && i <= b.hi);
+    if (out) continue;
+    long double l = 0, b = 0;
+    for (int j = 0; j < w; j++) {
+      l += std::log2(static_cast<long double>(motif.counts[X.seq[seq][i + j]][j]) / motif.total);
+      b += std::log2(static_cast<long double>(X.back[seq][i + j]));
+    }
+    e.log2Weight[i] = static_cast<double>(l - b);
+    e.log2Back[i] = static_cast<double>(b);
+  }
+  e.log2Weight[n] = probN > 0 ? std::log2(probN / probY) : -INFINITY;
+  normalise(e);
+  return e;
+}
+
+// The relative bounds on the normalised weights (see the top of this file):
+// each window's own, d[i], and through the sum, D = sum of p[i] d[i]; slot
+// i keeps (1 + d[i]) / (1 - D) - 1. The no-site weight, computed in double
+// from the same shift, carries no error of its own.
+std::vector<double> normalisedBounds(const countStruct &motif, const exactWeights &e,
+                                     double &sumBound) {
   std::vector<double> f(4 * motif.w);
   for (int j = 0; j < motif.w; j++)
     for (int b = 0; b < 4; b++) f[4 * j + b] = std::log2(motif.counts[b][j] / motif.total);
   std::vector<std::int32_t> pairs(pairTableSize(motif.w)), columns(columnTableSize(motif.w));
   logOddsMotif m;
   EXPECT_TRUE(quantiseMotif(f.data(), motif.w, pairs.data(), columns.data(), m));
-  const double log2Error = motif.w * std::ldexp(1.0, -(m.scale + 1)) +
-                           (2 * largestLog2 + std::fabs(shift)) * 0x1p-24;
-  const double one = log2Error * std::numbers::ln2 + 1e-6 + 1e-12;
-  return std::expm1(2 * one);
+  const int n = static_cast<int>(e.log2Back.size());
+  std::vector<double> d(n + 1, 0.0);
+  sumBound = 0;
+  for (int i = 0; i < n; i++) {
+    const double x = e.log2Weight[i];
+    if (!std::isfinite(x)) continue;
+    const double part = x - m.offset + e.log2Back[i];  // the column scores' share
+    const double log2Error =
+        motif.w * std::ldexp(1.0, -(m.scale + 1)) +
+        (2 * std::fabs(part) + 2 * std::fabs(m.offset) + std::fabs(e.log2Back[i]) + std::fabs(x) +
+         std::fabs(x - e.shift)) * 0x1p-24;
+    d[i] = std::expm1(log2Error * std::numbers::ln2 + 5e-7 + 1e-12);
+    sumBound += e.probs[i] * d[i];
+  }
+  std::vector<double> bounds(n + 1);
+  for (int i = 0; i <= n; i++) bounds[i] = (1 + d[i]) / (1 - sumBound) - 1;
+  return bounds;
 }
 
 // At every width up to the maximum, few sites and many (total^w overflows a
@@ -239,29 +287,28 @@ TEST(FastWeights, SiteWeightsKeepTheBound) {
     const int seq = w % s.X.num, n = s.X.length[seq];
     const int sites = w % 3 == 0 ? 2000 : 1 + static_cast<int>(rng() % 60);
     randomCounts(motif, w, sites, s.allCons.pseudo, rng);
-    // The no-site weight from 2^-30 to 2^30 times the best window's.
-    double largest, shift;
-    exactProbabilities(s.X, seq, motif, 1.0, 0.0, largest, shift);
+    // The no-site weight from 2^-30 to 2^30 times the best window's (some
+    // widths find no window free of N in the sequence).
     const double probY = 0.5 / n;
-    // (Some widths find no window free of N in the sequence.)
-    const double best = std::isfinite(shift) ? shift : 0;
-    const double probN = probY * std::exp2(best + static_cast<int>(rng() % 61) - 30);
+    const double best = exactSiteWeights(s.X, seq, motif, probY, 0).shift;
+    const double probN =
+        probY * std::exp2((std::isfinite(best) ? best : 0) + static_cast<int>(rng() % 61) - 30);
     weights.assign(n + 1, -1.0);
     double sum = 0;
     ASSERT_TRUE(fastSiteWeights(s.X, model, 0, seq, probY, probN, s.allCons.pseudo,
                                 weights.data(), run, sum))
         << "width " << w;
-    const std::vector<double> exact =
-        exactProbabilities(s.X, seq, motif, probY, probN, largest, shift);
-    const double bound = normalisedBound(motif, largest, shift);
+    const exactWeights exact = exactSiteWeights(s.X, seq, motif, probY, probN);
+    double sumBound;
+    const std::vector<double> bounds = normalisedBounds(motif, exact, sumBound);
     for (int i = 0; i <= n; i++) {
-      const double p = weights[i] / sum;
+      const double p = weights[i] / sum, q = exact.probs[i];
       ASSERT_TRUE(std::isfinite(weights[i]) && weights[i] >= 0 && weights[i] <= 1) << weights[i];
-      if (exact[i] < 0x1p-120) {
+      if (q < 0x1p-120) {
         ASSERT_LE(p, 0x1p-119) << "width " << w << " slot " << i;
         continue;
       }
-      ASSERT_LE(std::fabs(p / exact[i] - 1), bound) << "width " << w << " slot " << i;
+      ASSERT_LE(std::fabs(p / q - 1), bounds[i]) << "width " << w << " slot " << i;
       if (i < n) windowsCompared++;
     }
   }
@@ -289,21 +336,24 @@ TEST(FastWeights, RatioSumKeepsTheBound) {
   for (int w = 1; w <= kMaxWidth; w++) {
     const int seq = w % 2;
     randomCounts(motif, w, w % 4 == 0 ? 1500 : 30, pseudo, rng);
-    const double plain = logWindowRatioSumPlain(s.X, seq, motif);
-    double largest, shift;
-    exactProbabilities(s.X, seq, motif, 1.0, 0.0, largest, shift);
-    // The sum's relative error is at most the largest weight's.
-    const double bound = normalisedBound(motif, largest, shift) / 2 + 1e-12;
-    expectClose(logWindowRatioSum(s.X, seq, motif, pseudo, run), plain, bound, w);
+    const exactWeights exact = exactSiteWeights(s.X, seq, motif, 1.0, 0.0);
+    double sumBound;
+    normalisedBounds(motif, exact, sumBound);
+    // The sum carries at most the weights' mean relative error.
+    const double bound = -std::log1p(-sumBound) + 1e-12;
+    expectClose(logWindowRatioSum(s.X, seq, motif, pseudo, run),
+                logWindowRatioSumPlain(s.X, seq, motif), bound, w);
+    // Windows left out, the best among them, so the shift must be found
+    // again.
     const int windows = s.X.length[seq] - w + 1;
-    std::vector<startInterval> out = {
-        {-5, 3}, {windows / 2, windows / 2 + 7}, {windows - 2, windows + 9}};
-    // The best window left out as well, so the shift must be found again.
-    const std::vector<double> probs = exactProbabilities(s.X, seq, motif, 1.0, 0.0, largest, shift);
-    const int best = static_cast<int>(std::max_element(probs.begin(), probs.end()) - probs.begin());
-    out.push_back({best, best});
+    const int best = static_cast<int>(std::max_element(exact.probs.begin(), exact.probs.end()) -
+                                      exact.probs.begin());
+    const std::vector<startInterval> out = {
+        {-5, 3}, {windows / 2, windows / 2 + 7}, {windows - 2, windows + 9}, {best, best}};
+    normalisedBounds(motif, exactSiteWeights(s.X, seq, motif, 1.0, 0.0, out), sumBound);
     expectClose(logWindowRatioSum(s.X, seq, motif, pseudo, run, out.data(), 4),
-                logWindowRatioSumPlain(s.X, seq, motif, out.data(), 4), bound, w);
+                logWindowRatioSumPlain(s.X, seq, motif, out.data(), 4),
+                -std::log1p(-sumBound) + 1e-12, w);
   }
   motif.w = 10;
   const startInterval all = {0, s.X.length[0]};
