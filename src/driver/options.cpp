@@ -340,7 +340,7 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
   std::fprintf(e, "       --fast-weights (weigh the windows of the site draw in integer log-odds, "
                   "sixteen or eight at a time where the processor can: faster, the draw's "
-                  "probabilities within a relative 1e-3 of the exact ones; on with --discover)\n");
+                  "probabilities within a relative 2e-3 of the exact ones; on with --discover)\n");
   std::fprintf(e, "       --no-fast-weights (weigh them in double precision, also with --discover)\n");
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
   std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");

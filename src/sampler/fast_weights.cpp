@@ -194,12 +194,13 @@ bool fastSiteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq
 }
 
 double logWindowRatioSum(const FASTA &X, int seq, const countStruct &motif, double pseudo,
-                         runWorkspace &run, const startInterval *blocked, int blockedCount) {
+                         runWorkspace &run, const startInterval *blocked, int blockedCount,
+                         int slot) {
   logOddsMotif m;
   logOddsSequence s;
   fastWeightScratch &f = run.fast;
-  f.fit(X.length[seq], motif.w, X.num, 0);
-  if (!prepare(X, seq, -1, motif, pseudo, f, m, s))
+  f.fit(X.length[seq], motif.w, X.num, std::max(slot + 1, 0));
+  if (!prepare(X, seq, slot, motif, pseudo, f, m, s))
     return logWindowRatioSumPlain(X, seq, motif, blocked, blockedCount);
   float *ratios = f.ratios.data();
   float top = windowLog2Ratios(m, s, ratios);

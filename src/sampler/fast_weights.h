@@ -81,9 +81,11 @@ bool fastSiteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq
 // frequencies counts / total (counts pseudo + whole numbers of sites);
 // -infinity when no window is left. Falls back on logWindowRatioSumPlain
 // where the fast weights do not apply.
+// slot, when given, is the motif's slot: its quantised tables are then kept
+// with those of the site draw for that slot.
 double logWindowRatioSum(const FASTA &X, int seq, const countStruct &motif, double pseudo,
                          runWorkspace &run, const startInterval *blocked = nullptr,
-                         int blockedCount = 0);
+                         int blockedCount = 0, int slot = -1);
 
 // The same in double precision, each window's ratio in logarithms and the
 // sum centred on the largest: the reference of the fast one.

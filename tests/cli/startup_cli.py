@@ -72,7 +72,7 @@ def full_usage(a):
         "run; 0 for none; default: 0, or 1000 with --discover)\n"
         "       --fast-weights (weigh the windows of the site draw in integer log-odds, sixteen "
         "or eight at a time where the processor can: faster, the draw's probabilities within a "
-        "relative 1e-3 of the exact ones; on with --discover)\n"
+        "relative 2e-3 of the exact ones; on with --discover)\n"
         "       --no-fast-weights (weigh them in double precision, also with --discover)\n"
         "\nTo spread the runs over several processes or machines:\n"
         "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "

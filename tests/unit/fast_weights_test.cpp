@@ -274,7 +274,8 @@ std::vector<double> normalisedBounds(const countStruct &motif, const exactWeight
 
 // At every width up to the maximum, few sites and many (total^w overflows a
 // double from width 100 with 2,000 sites), no-site weights from 2^-30 to
-// 2^30 of the best window's: the normalised weights keep the bound, the no-site slot too.
+// 2^30 of the best window's: every normalised weight keeps its bound, the
+// no-site slot's too.
 TEST(FastWeights, SiteWeightsKeepTheBound) {
   storeCase s = randomStore(3, 320, 8);
   modelStruct model = initializeNullModel(s.X, s.allCons);
