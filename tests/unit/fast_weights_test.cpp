@@ -359,8 +359,9 @@ TEST(FastWeights, RatioSumKeepsTheBound) {
   motif.w = 10;
   const startInterval all = {0, s.X.length[0]};
   EXPECT_EQ(logWindowRatioSum(s.X, 0, motif, pseudo, run, &all, 1), -INFINITY);
-  motif.w = s.X.length[0] + 1;
-  EXPECT_EQ(logWindowRatioSum(s.X, 0, motif, pseudo, run), -INFINITY);
+  const FASTA tiny = testsupport::storeFromSequences({"ACGTAC"}, s.allCons);
+  motif.w = tiny.length[0] + 1;
+  EXPECT_EQ(logWindowRatioSum(tiny, 0, motif, pseudo, run), -INFINITY);
   motif.w = 10;
   motif.counts[2][4] = 0;
   EXPECT_EQ(logWindowRatioSum(s.X, 0, motif, pseudo, run), logWindowRatioSumPlain(s.X, 0, motif));
