@@ -5,6 +5,7 @@
 // widest window 1..16) and whether the rest is written gzip-compressed (the
 // top bit), so the reader's gzip path sees well-formed streams as well as
 // the broken ones raw bytes give; the rest is the file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,10 @@ void checkStore(const FASTA &X, const std::vector<std::vector<double>> &back, in
     for (int j = 0; j < n; j++) {
       require(s[j] <= 4);
       bases += s[j] < 4;
-      // noN: the run of codes other than 4 from here on.
-      require(X.noN[i][j] == (s[j] == 4 ? 0 : (j + 1 < n && s[j + 1] != 4 ? X.noN[i][j + 1] : 0) + 1));
+      // noN: the run of codes other than 4 from here on, capped.
+      require(X.noN[i][j] == (s[j] == 4 ? 0
+                              : std::min((j + 1 < n && s[j + 1] != 4 ? X.noN[i][j + 1] : 0) + 1,
+                                         kMaxUsableRun)));
       require((back[i][j] == -1) == (s[j] == 4));
       require(s[j] == 4 || (back[i][j] > 0 && back[i][j] <= 1));
     }

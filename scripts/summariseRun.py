@@ -139,7 +139,8 @@ class Logos:
                 self.painter = seqlogo.LogoPainter(runfiles.need_matplotlib())
             except (ImportError, runfiles.MissingLibrary) as err:
                 self.problem = str(err)
-                sys.stderr.write("%s: warning: logos left out: %s\n" % (PROG, err))
+                if not getattr(err, "said", False):
+                    sys.stderr.write("%s: warning: logos left out: %s\n" % (PROG, err))
         if self.painter is None or not sites:
             return None
         return self.painter.render(sites, title, formats=("png",))[0]

@@ -89,7 +89,7 @@ void performRun(threadStruct &task, int i) {
   }
   writeMotifTable(D, X, allCons, NullSearch{}, 1, searched);
 
-  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
+  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog, task.scriptTimeout);
   if (prog != nullptr) closeChecked(prog, progPath);
   writeCompletion(D, {i, current, task.identity}, publishRun);
   if (run.status != nullptr) {

@@ -14,6 +14,7 @@
 #include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
+#include "driver/startup.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -74,7 +75,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   std::vector<int> todo;
   for (int i = first; i <= last; i++)
     if (!done[i]) todo.push_back(i);
-  startInterruptHandler(plan.command);
+  beginRuns(plan.command);
 
   const seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
@@ -85,13 +86,14 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   for (int p = 0; p < threads; p++) {
     threadStruct &task = tasks[p];
     task.prefix = prefix;
-    task.fastafile = fastafile;
+    task.fastafile = scriptInput(fastafile, prefix);
     task.X = &X;
     task.allCons = &allCons;
     task.seeded = &seeded;
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;
+    task.scriptTimeout = plan.scriptTimeout;
     task.status = progress.slot(p);
     task.runs.assign(todo.begin() + ranges[p].first, todo.begin() + ranges[p].second);
     task.tStart = task.runs.front();

@@ -165,7 +165,8 @@ def run_case(exe, fixture, scratch, number, args, sanitized, rejects=False):
     argv = [exe] + fill(args, paths)
     # No interpreter on the search path: the post-processing scripts are not
     # what is tested here.
-    env = dict(os.environ, PATH=os.path.join(home, "empty_path"), **SANITIZER_ENV)
+    env = dict(os.environ, PATH=os.path.join(home, "empty_path"), CISPROG_PYTHON="python",
+               CISPROG_RSCRIPT="Rscript", **SANITIZER_ENV)
     started = time.monotonic()
     try:
         done = subprocess.run(argv, cwd=home, env=env, stdin=subprocess.DEVNULL,
