@@ -22,6 +22,7 @@
 #include "driver/memory.h"
 #include "driver/resume.h"
 #include "model/model.h"
+#include "search/motif_collection.h"
 #include "sequence/background.h"
 
 namespace {
@@ -125,6 +126,7 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   }
 
   initialChecks(allCons);
+  checkUserCollection();
 
   if (plan.resume) {
     lockDirectory(prefix, true);

@@ -416,6 +416,18 @@ case("warns-of-program-size", ["-f", "good.fa", "-o", "out", "-t", "1", "-i", "0
      settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0, minsites=1, minseqs=3),
      prefix_only=True)
 
+# The collection CISPROG_MOTIF_DB names is checked before the input is read.
+case("motif-db-missing", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
+     "CISPROG_MOTIF_DB: missing.jaspar is not readable: No such file or directory.\n", NOTHING,
+     env={"CISPROG_MOTIF_DB": "missing.jaspar"})
+case("motif-db-endless", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
+     "CISPROG_MOTIF_DB: /dev/zero holds a NUL byte on line 1, so it is no collection in text "
+     "form.\n", NOTHING, env={"CISPROG_MOTIF_DB": "/dev/zero"})
+case("motif-db-malformed", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
+     "CISPROG_MOTIF_DB: good.fa has a malformed matrix, 'one' on line 1: 0 rows of numbers, "
+     "not four.\n", NOTHING,
+     env={"CISPROG_MOTIF_DB": "good.fa"})
+
 # The program directory is the running executable's, however it was called.
 case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
 case("relative-invocation", [], 2, PATH_LINE, short_usage("./cisprog"), NOTHING,
@@ -489,7 +501,8 @@ def run_case(c):
             f.write("#!/bin/sh\nexec sleep 60\n")
         os.chmod(silent, 0o755)
         env = dict(os.environ, LC_ALL="C", CISPROG_RSCRIPT="/nonexistent/Rscript",
-                   CISPROG_PYTHON=silent if c.get("gated") else "/nonexistent/python")
+                   CISPROG_PYTHON=silent if c.get("gated") else "/nonexistent/python",
+                   **c.get("env", {}))
         argv0 = c.get("argv0", EXE)
         if argv0 == "cisprog":
             env["PATH"] = BIN + os.pathsep + env.get("PATH", "")

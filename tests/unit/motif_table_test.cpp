@@ -66,7 +66,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
 // known match and a similar motif, and one with neither.
 TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   MotifTable table;
-  table.collections.push_back({"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix(4)}}});
+  table.collections.push_back({"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix(4)}}, ""});
   ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
   ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
   table.motifs = {first, third};
