@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -142,7 +144,8 @@ bool beginRun(int run, const std::string &D) {
 
 void publishRun(int run, const std::string &from, const std::string &to) {
   std::shared_lock<std::shared_mutex> creating(outputTreeLock());
-  if (std::rename(from.c_str(), to.c_str()) != 0) fileError(to.c_str(), "is not writable");
+  if (std::rename(from.c_str(), to.c_str()) != 0)
+    fileErrorWithReason(to.c_str(), "is not writable", std::strerror(errno));
   runRegistry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
   r.underWay.erase(run);

@@ -428,6 +428,10 @@ case("motif-db-malformed", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
      "not four.\n", NOTHING,
      env={"CISPROG_MOTIF_DB": "good.fa"})
 
+# --postprocess on what is no run directory.
+case("postprocess-nothing", ["--postprocess", "nothere", "-f", "good.fa"], 1, PATH_LINE,
+     "nothere is not a run directory: it has no info.txt (No such file or directory).\n", NOTHING)
+
 # The program directory is the running executable's, however it was called.
 case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
 case("relative-invocation", [], 2, PATH_LINE, short_usage("./cisprog"), NOTHING,
