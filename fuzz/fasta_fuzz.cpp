@@ -18,6 +18,7 @@
 #include "common/settings.h"
 #include "sequence/background.h"
 #include "sequence/fasta.h"
+#include "temp_input.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ struct Stopped {};
 // A fatal stop is a correct answer to a bad file: leave by exception so the
 // next input can run.
 [[noreturn]] void throwStop(int) { throw Stopped{}; }
-
-std::string inputPath;
 
 void require(bool condition) {
   if (!condition) __builtin_trap();
@@ -74,16 +73,11 @@ void checkStore(const FASTA &X, const std::vector<std::vector<double>> &back, in
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setFatalHook(throwStop);
-  char path[] = "/tmp/cisprog_fuzz_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) std::abort();
-  close(fd);
-  inputPath = path;
-  std::atexit([] { std::remove(inputPath.c_str()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string &inputPath = tempInput();
   const unsigned control = size > 0 ? data[0] : 0;
   if (control & 0x80) {
     gzFile gz = gzopen(inputPath.c_str(), "wb");

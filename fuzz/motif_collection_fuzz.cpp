@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "common/random.h"
 #include "search/known_match.h"
 #include "search/motif_collection.h"
+#include "temp_input.h"
 
 namespace {
-
-std::string inputPath;
 
 void require(bool condition) {
   if (!condition) __builtin_trap();
@@ -38,17 +36,8 @@ void checkCollection(const MotifCollection &db) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char path[] = "/tmp/cisprog_collection_fuzz_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) std::abort();
-  close(fd);
-  inputPath = path;
-  std::atexit([] { std::remove(inputPath.c_str()); });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string &inputPath = tempInput();
   std::FILE *fp = std::fopen(inputPath.c_str(), "wb");
   if (fp == nullptr) std::abort();
   if (size > 0) std::fwrite(data, 1, size, fp);

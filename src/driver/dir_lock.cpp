@@ -21,6 +21,13 @@ int openDirectory(const std::string &dir) {
 
 }  // namespace
 
+std::string parentDirectory(const std::string &path) {
+  std::string dir = path;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const std::size_t slash = dir.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+}
+
 void lockDirectory(const std::string &dir, bool exclusive) {
   const int fd = openDirectory(dir);
   if (fd < 0) return;

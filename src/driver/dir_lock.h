@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The directory that holds `path` (trailing "/" aside): "." for a plain
+// name, "/" at the top.
+std::string parentDirectory(const std::string &path);
+
 // Holds a lock on directory `dir` until the process ends: exclusive for a
 // process that writes the directory, shared for one that writes inside a run
 // directory of it. A lock held by another process the other way is a fatal

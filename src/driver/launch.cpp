@@ -298,11 +298,7 @@ int postprocess(const std::string &D, const std::string &dir, const std::string 
                  std::strerror(errno));
   // The analysis it belongs to must not be under way; other run directories
   // of it may be post-processed at the same time.
-  std::string parent = D;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  const std::size_t slash = parent.rfind('/');
-  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-  lockDirectory(parent, false);
+  lockDirectory(parentDirectory(D), false);
   lockDirectory(D, true);
   chooseInterpreters(dir);
   launchScripts(D, dir, fasta, nullptr, timeoutSeconds);

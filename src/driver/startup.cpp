@@ -60,12 +60,7 @@ void warnAboveSequenceCount(const structForAllConstants &allCons, int sequences)
 void checkOutputCanBeMade(const std::string &prefix) {
   struct stat st;
   if (lstat(prefix.c_str(), &st) == 0) cannotCreate(prefix, EEXIST);
-  std::string dir = prefix;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const std::size_t slash = dir.rfind('/');
-  const std::string parent =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-  if (access(parent.c_str(), W_OK | X_OK) != 0) cannotCreate(prefix, errno);
+  if (access(parentDirectory(prefix).c_str(), W_OK | X_OK) != 0) cannotCreate(prefix, errno);
 }
 
 // The sequences of the standard input as read, for the scripts, which read
