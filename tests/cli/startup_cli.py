@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 EXE = os.path.abspath(sys.argv[1])
 BIN = os.path.dirname(os.path.realpath(EXE))
@@ -356,6 +357,11 @@ case("output-with-slash", ["-f", "-", "-o", "out/"], 143, PATH_LINE, STOP, setti
 # Every stop after the output directory was made removes it again.
 case("settings-not-writable", ["-f", "good.fa", "-o", "out", "-S", "2", "-C", "2"], 1, PATH_LINE,
      GOOD_READ + "out/settings.txt is not writable: File too large.\n", NOTHING, file_limit=True)
+# A gigabyte of zeros after a header, a megabyte once compressed, is refused
+# at its first megabyte, within an address space of 100 MB.
+case("gigabyte-of-zeros", ["-f", "zeros.fa.gz", "-o", "out"], 1, PATH_LINE,
+     "zeros.fa.gz is not DNA: 1048576 of its first 1048576 sequence characters are not "
+     "nucleotide codes (at most 10% may be).\n", NOTHING, zeros=True, address_limit=100 << 20)
 # Stopped while the input is read: nothing is made, the status is 128 + the
 # signal's number.
 case("interrupted-read", ["-f", "-", "-o", "out"], 130, PATH_LINE,
@@ -456,6 +462,23 @@ def prepare(work):
     os.mkdir(os.path.join(work, "existing"))
 
 
+_zeros = []
+
+
+def gigabyte_of_zeros():
+    """'>x', then 2^30 zero bytes, gzip-compressed (made once)."""
+    if not _zeros:
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(1 << 24)
+        parts = [packer.compress(b">x\n")] + [packer.compress(block) for _ in range(64)]
+        _zeros.append(b"".join(parts) + packer.flush())
+    return _zeros[0]
+
+
+def limit_address_space(size):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (size, size))
+
+
 def limit_file_size():
     resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
@@ -498,6 +521,9 @@ def run_case(c):
     work = tempfile.mkdtemp(prefix="cisprog_cli_")
     try:
         prepare(work)
+        if c.get("zeros"):
+            with open(os.path.join(work, "zeros.fa.gz"), "wb") as f:
+                f.write(gigabyte_of_zeros())
         # No script runs: a Python that is never found, or, for the gated
         # cases, one that never answers whether it has matplotlib.
         silent = os.path.join(work, "silent-python")
@@ -519,7 +545,9 @@ def run_case(c):
         proc = subprocess.Popen([argv0] + c["args"], executable=EXE, cwd=c.get("cwd", work),
                                 env=env, stdin=stdin, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE,
-                                preexec_fn=limit_file_size if c.get("file_limit") else None)
+                                preexec_fn=limit_file_size if c.get("file_limit") else
+                                limit_address_space(c["address_limit"])
+                                if c.get("address_limit") else None)
         seen = None
         if c.get("gated"):
             # Start-up waits on the silent Python while settings.txt is
