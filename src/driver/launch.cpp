@@ -230,6 +230,12 @@ void launchScript(const char *interpreter, const std::string &script,
   }
 }
 
+void launchSummaryScript(const std::string &D, const std::string &dir, const std::string &fasta,
+                         std::FILE *prog, int timeoutSeconds) {
+  launchScript(pythonInterpreter(), dir + "/summariseRun.py",
+               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog, timeoutSeconds);
+}
+
 // The user's choice in `variable`, when set and not empty.
 const char *chosenInterpreter(const char *variable) {
   const char *chosen = std::getenv(variable);
@@ -284,10 +290,14 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   const char *python = pythonInterpreter();
   // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
   launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog, timeoutSeconds);
-  launchScript(python, dir + "/summariseRun.py",
-               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog, timeoutSeconds);
+  launchSummaryScript(D, dir, fasta, prog, timeoutSeconds);
   launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog, timeoutSeconds);
   launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog, timeoutSeconds);
+}
+
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
+                   int timeoutSeconds) {
+  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
 }
 
 int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,

@@ -30,6 +30,10 @@ void checkInterpreters(const std::string &dir);
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog, int timeoutSeconds);
 
+// Runs the summary page script alone on the run directory D.
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
+                   int timeoutSeconds);
+
 // --postprocess: the scripts on run directory D alone, which must be one
 // (with its info.txt). Returns the exit status.
 int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,
