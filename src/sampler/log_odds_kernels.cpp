@@ -119,13 +119,13 @@ void fillPairCodes32(const unsigned char *codes, int n, std::int32_t *pairCodes)
 
 namespace {
 
-inline float backLog(const double *sums, const int *noN, int w, int i) {
+inline float backLog(const double *sums, const std::uint8_t *noN, int w, int i) {
   return noN[i] >= w ? static_cast<float>(sums[i] - sums[i + w]) : kMinusInfF;
 }
 
 }  // namespace
 
-void windowBackLogsScalar(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogsScalar(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                           float *backLogs) {
   for (int i = 0; i < windows; i++) backLogs[i] = backLog(logBackSums, noN, w, i);
 }
@@ -258,7 +258,18 @@ __attribute__((target("avx512f"))) inline void ratioGroups16(const logOddsMotif 
 
 }  // namespace
 
-__attribute__((target("avx2"))) void windowBackLogsAvx2(const double *logBackSums, const int *noN,
+namespace {
+
+// The first `count` (< 16) bytes from p, the rest 0, without reading past them.
+inline __m128i partialBytes(const std::uint8_t *p, int count) {
+  alignas(16) std::uint8_t bytes[16] = {};
+  std::copy(p, p + count, bytes);
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void windowBackLogsAvx2(const double *logBackSums, const std::uint8_t *noN,
                                                         int w, int windows, float *backLogs) {
   const __m256i wMinus1 = _mm256_set1_epi32(w - 1);
   int i = 0;
@@ -268,7 +279,8 @@ __attribute__((target("avx2"))) void windowBackLogsAvx2(const double *logBackSum
     const __m128 high =
         _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(sums + 4), _mm256_loadu_pd(sums + 4 + w)));
     const __m256 logs = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-    const __m256i runs = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(noN + i));
+    const __m256i runs =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(noN + i)));
     const __m256 usable = _mm256_castsi256_ps(_mm256_cmpgt_epi32(runs, wMinus1));
     _mm256_storeu_ps(backLogs + i, _mm256_blendv_ps(_mm256_set1_ps(kMinusInfF), logs, usable));
   }
@@ -276,7 +288,7 @@ __attribute__((target("avx2"))) void windowBackLogsAvx2(const double *logBackSum
 }
 
 __attribute__((target("avx512f"))) void windowBackLogsAvx512(const double *logBackSums,
-                                                            const int *noN, int w, int windows,
+                                                            const std::uint8_t *noN, int w, int windows,
                                                             float *backLogs) {
   const __m512i width = _mm512_set1_epi32(w);
   for (int i = 0; i < windows; i += 16) {
@@ -291,7 +303,10 @@ __attribute__((target("avx512f"))) void windowBackLogsAvx512(const double *logBa
     }
     const __m512 logs = _mm512_castpd_ps(_mm512_insertf64x4(
         _mm512_castpd256_pd512(_mm256_castps_pd(half[0])), _mm256_castps_pd(half[1]), 1));
-    const __m512i runs = _mm512_maskz_loadu_epi32(lanes, noN + i);
+    // Sixteen run lengths of one byte each; lanes past the end read 0.
+    const __m128i bytes = left >= 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(noN + i))
+                                     : partialBytes(noN + i, left);
+    const __m512i runs = _mm512_cvtepu8_epi32(bytes);
     const __mmask16 usable = _mm512_cmpge_epi32_mask(runs, width);
     _mm512_mask_storeu_ps(backLogs + i, lanes,
                           _mm512_mask_blend_ps(usable, _mm512_set1_ps(kMinusInfF), logs));
@@ -375,11 +390,11 @@ __attribute__((target("avx512f"))) double powersOfTwoAvx512(const float *ratios,
 
 #else
 
-void windowBackLogsAvx2(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogsAvx2(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                         float *backLogs) {
   windowBackLogsScalar(logBackSums, noN, w, windows, backLogs);
 }
-void windowBackLogsAvx512(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogsAvx512(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                           float *backLogs) {
   windowBackLogsScalar(logBackSums, noN, w, windows, backLogs);
 }
@@ -398,7 +413,7 @@ double powersOfTwoAvx512(const float *ratios, int count, float shift, double *we
 
 #endif
 
-void windowBackLogs(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogs(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                     float *backLogs) {
   if (avx512Chosen()) return windowBackLogsAvx512(logBackSums, noN, w, windows, backLogs);
   if (avx2Chosen()) return windowBackLogsAvx2(logBackSums, noN, w, windows, backLogs);

@@ -57,14 +57,15 @@ void fillPairCodes32(const unsigned char *codes, int n, std::int32_t *pairCodes)
 
 // Fills backLogs[0 .. windows-1] for width w from the running sums of log2
 // background logBackSums (entry p: positions 0 .. p-1) and the runs noN of
-// codes other than 4; the dispatching form, then the paths.
-void windowBackLogs(const double *logBackSums, const int *noN, int w, int windows,
+// codes other than 4 (capped, as the store keeps them, above every width);
+// the dispatching form, then the paths.
+void windowBackLogs(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                     float *backLogs);
-void windowBackLogsScalar(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogsScalar(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                           float *backLogs);
-void windowBackLogsAvx2(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogsAvx2(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                         float *backLogs);
-void windowBackLogsAvx512(const double *logBackSums, const int *noN, int w, int windows,
+void windowBackLogsAvx512(const double *logBackSums, const std::uint8_t *noN, int w, int windows,
                           float *backLogs);
 
 // Pass one: ratios[i] = log2 of window i's likelihood ratio in single

@@ -486,7 +486,7 @@ recovery() {
 # directories.
 fast_weights() {
   local input=$fixtures/golden_both/input.fa level
-  local opts="--fast-weights -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7"
+  local opts="--fast-weights --no-scripts -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7"
   mkdir -p "$work/empty"
   for level in widest avx2 scalar; do
     mkdir "$work/$level"

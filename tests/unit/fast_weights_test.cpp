@@ -42,7 +42,7 @@ constexpr int kMaxWidth = 200;
 // now and then a column spread very wide, background sums of a random walk.
 struct kernelCase {
   std::vector<unsigned char> codes;
-  std::vector<int> noN;
+  std::vector<usableRun> noN;
   std::vector<std::int32_t> pairCodes, pairTables, columnTables;
   std::vector<double> log2Freq, logBackSums;
   std::vector<float> backLogs;
@@ -59,7 +59,8 @@ void fillKernelCase(kernelCase &k, std::mt19937 &rng, int n, int w) {
   }
   k.noN.assign(n, 0);
   for (int i = n - 1; i >= 0; i--)
-    k.noN[i] = k.codes[i] == 4 ? 0 : 1 + (i + 1 < n ? k.noN[i + 1] : 0);
+    k.noN[i] = static_cast<usableRun>(
+        k.codes[i] == 4 ? 0 : std::min(1 + (i + 1 < n ? k.noN[i + 1] : 0), kMaxUsableRun));
   k.pairCodes.assign(n, 0);
   fillPairCodes32(k.codes.data(), n, k.pairCodes.data());
   std::uniform_real_distribution<double> u(0, 1);
