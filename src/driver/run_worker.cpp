@@ -53,11 +53,9 @@ void performRun(threadStruct &task, int i) {
   std::FILE *info = openForWrite(infoPath);
   std::FILE *pssm = openForWrite(pssmPath);
 
-  modelStruct cleanedUp;
-  {
-    modelStruct learned = learnModel(X, M, like, prog, allCons, run, task.seeded);
-    cleanedUp = cleanUpModel(learned, allCons);
-  }
+  // The learned model lives only until it is compacted.
+  const modelStruct cleanedUp =
+      cleanUpModel(learnModel(X, M, like, prog, allCons, run, task.seeded), allCons);
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
   run.publish(runStatus::kWriting, 0);
 

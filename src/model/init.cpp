@@ -27,6 +27,7 @@ void initializeRandomI(modelStruct &eModel, const structForAllConstants &allCons
 
 void initializeRandomIspecial(modelStruct &eModel, const structForAllConstants &allCons,
                               seedWord &seeds, int number) {
+  eModel.changes.touchAll();
   for (int p = 0; p < eModel.numOfRegProgs; p++) eModel.gammaCounts[p] = allCons.pseudoGamma;
   for (int i = 0; i < eModel.numOfSequences; i++) {
     eModel.I[i] = randomInt(seeds, number);
@@ -37,6 +38,7 @@ void initializeRandomIspecial(modelStruct &eModel, const structForAllConstants &
 void initializeRandomz(const FASTA &X, modelStruct &eModel,
                        const structForAllConstants &allCons, seedWord &seeds) {
   const int m = eModel.numOfMotifs;
+  eModel.changes.touchAll();
   eModel.VAcounts.fill(allCons.pseudoA);
   eModel.VPcounts.fill(allCons.pseudoP);
   eModel.z.fill(-1);
@@ -66,6 +68,7 @@ void initializeRandomz(const FASTA &X, modelStruct &eModel,
 
 int pickAz(const FASTA &X, modelStruct &eModel, int seq, int mot, seedWord &seeds) {
   const int n = X.length[seq] - eModel.motifs[mot].w + 1;
+  eModel.changes.touch(seq);
   if (n > 0) {
     for (int attempt = 0; attempt < 19; attempt++) {
       eModel.z[seq][mot] = randomInt(seeds, n);

@@ -71,7 +71,7 @@ TEST(ResetEmptyMotifWidth, NarrowsOnlyWideEmptyMotifs) {
   m.z[1][2] = 5;
   testsupport::recountDerived(X, m, a);
   const double partZ2 = m.partZ[2];
-  for (int k = 0; k < 3; k++) resetEmptyMotifWidth(m, k, a);
+  for (int k = 0; k < 3; k++) resetEmptyMotifWidth(X, m, k, a);
   EXPECT_EQ(m.motifs[0].w, 12);
   EXPECT_EQ(m.motifs[1].w, 8);
   EXPECT_EQ(m.motifs[2].w, 20) << "a motif with a site is left alone";
@@ -116,7 +116,7 @@ TEST(CleanUp, EmptiesMotifsBelowMinsites) {
     }
     const modelStruct before = makeACopyOfModel(m);
 
-    cleanUp(m, 5, a);
+    cleanUp(X, m, 5, a);
     EXPECT_EQ(m.motifs[0].w, 14) << "an empty motif keeps its width";
     if (row.emptied) {
       EXPECT_EQ(testsupport::sitesOf(m, 1), 0);
@@ -167,7 +167,7 @@ TEST(RemoveSmallProgs, MergeScatterOrNothing) {
 
     seedWord seeds = 99, replay = 99;
     const auto calls = seeds.draws;
-    EXPECT_EQ(removeSmallProgsCompletely(m, row.s, a, seeds), row.result);
+    EXPECT_EQ(removeSmallProgsCompletely(X, m, row.s, a, seeds), row.result);
     EXPECT_EQ(seeds.draws - calls, static_cast<std::uint64_t>(row.draws));
     EXPECT_TRUE(m.z == before.z);
     if (!row.after.empty()) {
@@ -204,7 +204,7 @@ TEST(RemoveSmallProgs, FractionalPseudocountStillFindsTheEmptyProgram) {
   m.gammaCounts[1] -= 1;
   ASSERT_NE(m.gammaCounts[1], a.pseudoGamma);
   seedWord seeds = 1;
-  EXPECT_EQ(removeSmallProgsCompletely(m, 20, a, seeds), 1);
+  EXPECT_EQ(removeSmallProgsCompletely(X, m, 20, a, seeds), 1);
   EXPECT_EQ(programSizes(m), (std::vector<int>{0, 22, 0, 30}));
   EXPECT_EQ(checkConsistency(X, m, a), 1);
 }
@@ -270,7 +270,7 @@ TEST(RemoveMotifsWithLowEntropy, RemovesWeakMotifsAndReports) {
   for (bool withFile : {true, false}) {
     modelStruct work = makeACopyOfModel(before);
     std::FILE *fp2 = withFile ? std::tmpfile() : nullptr;
-    removeMotifsWithLowEntropy(work, a, fp2);
+    removeMotifsWithLowEntropy(X, work, a, fp2);
     if (fp2) {
       EXPECT_EQ(readAll(fp2), expected);
       std::fclose(fp2);

@@ -88,7 +88,7 @@ TEST(ExactScore, TabulatedEqualsDirectAfterThousandsOfMoves) {
     for (int sweep = 0; sweep < 60; sweep++) {
       for (int i = 0; i < m.numOfSequences; i++) {
         for (int k = 0; k < m.numOfMotifs; k++) changed += samplezAO(s.X, m, k, i, 1.0, loose, run);
-        changed += sampleI(s.X, m, i, run);
+        changed += sampleI(s.X, m, i, loose, run);
         moves += m.numOfMotifs + 1;
       }
       for (int k = 0; k < m.numOfMotifs; k++) {
@@ -203,7 +203,7 @@ TEST(ExactScore, ProgramMoveDrawsExpOfTheChange) {
   const structForAllConstants a = exactSettings(s.allCons);
   for (int seq : {0, 5}) {
     expectDrawsFollowExp(
-        s.X, s.model, a, [&](modelStruct &m, runWorkspace &run) { sampleI(s.X, m, seq, run); },
+        s.X, s.model, a, [&](modelStruct &m, runWorkspace &run) { sampleI(s.X, m, seq, a, run); },
         [&](const modelStruct &m) { return static_cast<long>(m.I[seq]); }, 20000,
         "sequence " + std::to_string(seq));
   }

@@ -41,7 +41,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
       testsupport::removeSite(c.X, c.model, i, 1, c.allCons);
       testsupport::placeSite(c.X, c.model, i, 1, z, c.allCons);
     }
-    if (seed % 2 == 0) emptyMotif(c.model, 2, c.allCons.initw, c.allCons);
+    if (seed % 2 == 0) emptyMotif(c.X, c.model, 2, c.allCons.initw, c.allCons);
 
     const std::string path = testsupport::writeTempFile("");
     std::FILE *fp = std::fopen(path.c_str(), "w");
