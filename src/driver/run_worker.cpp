@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/outfile.h"
+#include "common/seeds.h"
 #include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "driver/progress.h"
@@ -30,7 +31,7 @@ void globalBestRecord::offer(double posterior, int run) {
 void performRun(threadStruct &task, int i) {
   const FASTA &X = *task.X;
   const structForAllConstants &allCons = *task.allCons;
-  runWorkspace run(static_cast<unsigned int>(allCons.seed) * static_cast<unsigned int>(i));
+  runWorkspace run(runSeed(allCons.seed, i));
 
   run.status = task.status;
   if (run.status != nullptr) {

@@ -62,14 +62,6 @@ bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstant
   return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < kTolerance;
 }
 
-namespace {
-
-double &presenceCount(modelStruct &eModel, int seq, int p, int k) {
-  return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
-}
-
-}  // namespace
-
 double stateCount(const modelStruct &eModel, int seq, int p, int k) {
   return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
 }
@@ -92,18 +84,31 @@ void siteLost(modelStruct &eModel, int p, int mot) {
   eModel.VPcounts[p][mot] -= 1;
 }
 
+namespace {
+
+// Adds step to program p's presence count of every motif as sequence seq
+// has it or lacks it.
+void addPresence(modelStruct &eModel, int seq, int p, double step) {
+  const int *zRow = eModel.z[seq];
+  double *absent = eModel.VAcounts[p];
+  double *present = eModel.VPcounts[p];
+  for (int k = 0; k < eModel.numOfMotifs; k++) (zRow[k] >= 0 ? present[k] : absent[k]) += step;
+}
+
+}  // namespace
+
 void leaveProgram(modelStruct &eModel, int seq, int p) {
   eModel.changes.touch(seq);
   eModel.I[seq] = -1;
   eModel.gammaCounts[p] -= 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) presenceCount(eModel, seq, p, k) -= 1;
+  addPresence(eModel, seq, p, -1);
 }
 
 void joinProgram(modelStruct &eModel, int seq, int p) {
   eModel.changes.touch(seq);
   eModel.I[seq] = p;
   eModel.gammaCounts[p] += 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) presenceCount(eModel, seq, p, k) += 1;
+  addPresence(eModel, seq, p, 1);
 }
 
 modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCons) {

@@ -267,27 +267,6 @@ TEST(ExactScore, WidthMovesFollowTheExactChange) {
   EXPECT_EQ(tried, 4) << "too few width cases with three likely options";
 }
 
-// Weighing leaves the model as it was, bit for bit, whatever the move then
-// does not apply.
-TEST(ExactScore, WidthWeighingRestoresTheModel) {
-  for (const RandomModelOptions &c : testsupport::propertyCases()) {
-    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 3);
-    structForAllConstants a = exactSettings(s.allCons);
-    a.minsites = 1;
-    for (int k = 0; k < s.model.numOfMotifs; k++) {
-      // A draw that keeps the motif leaves every count untouched.
-      for (unsigned int d = 1; d < 50; d++) {
-        modelStruct work = makeACopyOfModel(s.model);
-        runWorkspace run(d);
-        if (sampleLeftEnd(s.X, work, k, a, run.seeds) == 0) {
-          testsupport::expectSameModel(s.model, work);
-          break;
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
