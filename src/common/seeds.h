@@ -35,3 +35,8 @@ inline unsigned int motifSignificanceSeed(int primary, int number) {
 inline unsigned int knownMatchSeed(int primary, int number) {
   return motifSignificanceSeed(primary, number) ^ 0x5bd1e995u;
 }
+
+// The known-motif enrichment scan of the input, made once per analysis.
+inline unsigned int knownEnrichmentSeed(int primary) {
+  return static_cast<unsigned int>(primary) * 2246822519u + 11u;
+}

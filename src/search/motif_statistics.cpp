@@ -24,7 +24,7 @@ void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStati
     row.core = informativeCore(motifs[k].counts);
     row.coreCounts = coreColumns(motifs[k].counts, row.core);
     seedWord matchSeeds(knownMatchSeed(allCons.seed, motifs[k].number));
-    row.match = bestKnownMatch(row.coreCounts, known, kMatchShuffles, matchSeeds);
+    row.matches = bestKnownMatches(row.coreCounts, known, kMatchShuffles, matchSeeds, kKnownMatches);
   }
 }
 
