@@ -10,7 +10,6 @@
 #include "common/settings.h"
 #include "model/cleanup.h"
 #include "model/edits.h"
-#include "model/init.h"
 #include "report/report.h"
 #include "sampler/clubbing.h"
 #include "sampler/exact_score.h"

@@ -5,11 +5,10 @@
 #include <numeric>
 #include <vector>
 
-#include "common/mathx.h"
 #include "common/random.h"
 #include "common/settings.h"
+#include "model/bookkeeping.h"
 #include "model/placement.h"
-#include "sequence/background.h"
 
 modelStruct initializeRandomModel(const FASTA &X, const structForAllConstants &allCons,
                                   seedWord &seeds) {
@@ -52,16 +51,10 @@ void initializeRandomz(const FASTA &X, modelStruct &eModel,
     for (int k : order) {
       double R = uniformDraw(seeds);
       if (R <= allCons.zprob && pickAz(X, eModel, i, k, seeds) != -1) {
-        eModel.zDenom[i][k] = scorePieceByTable(eModel, k, i, eModel.z[i][k], X);
-        eModel.totDenom += lnCheck(eModel.zDenom[i][k]);
+        recordSite(X, eModel, i, k, eModel.z[i][k]);
         if (eModel.totDenom >= 0) std::printf("debug470");
       }
-      if (eModel.z[i][k] == -1) {
-        eModel.VAcounts[eModel.I[i]][k] += 1;
-      } else {
-        eModel.VPcounts[eModel.I[i]][k] += 1;
-        eModel.totMotifs[i] += 1;
-      }
+      (eModel.z[i][k] == -1 ? eModel.VAcounts : eModel.VPcounts)[eModel.I[i]][k] += 1;
     }
   }
 }
