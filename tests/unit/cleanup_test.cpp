@@ -8,6 +8,7 @@
 
 #include "common/random.h"
 #include "model/cleanup.h"
+#include "model/consensus.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "report/report.h"
@@ -261,11 +262,9 @@ TEST(RemoveMotifsWithLowEntropy, RemovesWeakMotifsAndReports) {
   ASSERT_EQ(numberOfCols(m, 1, 1.0), 4);
   const modelStruct before = makeACopyOfModel(m);
 
-  std::FILE *consensus = std::tmpfile();
-  printConsensus(m.motifs[0], consensus);
-  const std::string expected = "Motif 0 has 3 columns\nRemoving motif 0\n" + readAll(consensus) +
+  const std::string expected = "Motif 0 has 3 columns\nRemoving motif 0\n" +
+                               consensus(m.motifs[0]) +
                                "\nMotif 1 has 4 columns\nmotif 2 is empty\n";
-  std::fclose(consensus);
 
   for (bool withFile : {true, false}) {
     modelStruct work = makeACopyOfModel(before);

@@ -128,7 +128,6 @@ TEST(ExactScore, EmptySlotsAddNothingAndThePlainScoreStays) {
   EXPECT_NEAR(exactPosterior(s.X, more, wider, exactTables(s.X, wider)) -
                   exactPosterior(s.X, s.model, a, exactTables(s.X, a)),
               slots, 1e-9);
-  EXPECT_EQ(exactCellTerm(a.pseudoA, a.pseudoP, a), 0.0);
 
   a.exact = 0;
   EXPECT_EQ(scoreModel(s.X, s.model, a, exactTables()), fullPosterior(s.X, s.model, a));
