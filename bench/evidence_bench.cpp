@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "learning/model_edits.h"
+#include "model/edits.h"
+#include "sampler/free_windows.h"
 #include "model/cleanup.h"
 #include "model/model.h"
 #include "sampler/evidence.h"
@@ -89,15 +90,15 @@ modelStruct modelOf(const FASTA &X, const answer &a, bool ownPrograms,
                     const structForAllConstants &allCons) {
   modelStruct model = initializeNullModel(X, allCons);
   for (std::size_t k = 0; k < a.widths.size() && static_cast<int>(k) < model.numOfMotifs; k++)
-    emptyMotif(model, static_cast<int>(k), a.widths[k], allCons);
+    emptyMotif(X, model, static_cast<int>(k), a.widths[k], allCons);
   for (int i = 0; i < X.num && ownPrograms; i++)
-    moveToProgram(model, i, a.programs[i] % model.numOfRegProgs);
+    moveToProgram(X, model, i, a.programs[i] % model.numOfRegProgs, allCons);
   for (int i = 0; i < X.num; i++)
     for (const auto &[k, pos, reverse] : a.sites[i]) {
       const int w = a.widths[k];
       const int start = reverse && X.revFlag == 1 ? X.length[i] - pos - w : pos;
       if (k < model.numOfMotifs && windowIsFree(X, model, i, k, start))
-        placeSiteAt(X, model, i, k, start, allCons);
+        moveSite(X, model, i, k, start, allCons);
     }
   return model;
 }

@@ -32,6 +32,8 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.scaleMinima = 0;
   allCons.pooledBackground = 0;
   allCons.given.clear();
+  allCons.fastWeights = 0;
+  allCons.fastWeightsGiven = false;
   allCons.zprob = kDefaultZprob;
 }
 

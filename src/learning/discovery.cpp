@@ -24,6 +24,7 @@ namespace {
 constexpr int kCheckEvery = 10;
 
 struct chain {
+  explicit chain(const modelStruct &m) : work(makeACopyOfModel(m)), best(makeACopyOfModel(m)) {}
   modelStruct work, best;
   double bestEvidence = 0;
   int sweeps = 0;      // sweeps made
@@ -43,9 +44,9 @@ class discovery {
     if (widths && t % 10 == 0) {
       for (int k = 0; k < m.numOfMotifs; k++) {
         sampleLeftEnd(X_, m, k, allCons_, run_.seeds);
-        resetEmptyMotifWidth(m, k, allCons_);
+        resetEmptyMotifWidth(X_, m, k, allCons_);
         sampleRightEnd(X_, m, k, allCons_, run_.seeds);
-        resetEmptyMotifWidth(m, k, allCons_);
+        resetEmptyMotifWidth(X_, m, k, allCons_);
       }
       clubNonMotifs(X_, m, allCons_, run_);
     }
@@ -53,10 +54,10 @@ class discovery {
       for (int k = 0; k < m.numOfMotifs; k++) {
         if (fixed && isEmptyMotif(m.motifs[k], allCons_)) continue;
         const int changed = samplezAO(X_, m, k, i, 1.0, allCons_, run_);
-        resetEmptyMotifWidth(m, k, allCons_);
+        resetEmptyMotifWidth(X_, m, k, allCons_);
         if (changed == 1 && m.totMotifs[i] == 0) clubNonMotifsSeq(X_, m, i, allCons_, run_);
       }
-      sampleI(X_, m, i, run_);
+      sampleI(X_, m, i, allCons_, run_);
     }
   }
 
@@ -85,13 +86,11 @@ class discovery {
     }
   }
 
-  // Starts a chain from model m.
-  void start(chain &c, const modelStruct &m) {
-    c.work = makeACopyOfModel(m);
-    c.best = makeACopyOfModel(m);
+  // A chain from model m, its evidence known.
+  chain start(const modelStruct &m) {
+    chain c(m);
     c.bestEvidence = evidenceOf(m);
-    c.sweeps = 0;
-    c.sinceBest = 0;
+    return c;
   }
 
   // Successive halving over the chains: each round sweeps every chain left
@@ -163,10 +162,10 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   discovery d(X, fp1, fp2, allCons, run, initW);
 
   // 1. Chains, halved by evidence; the last one goes on until it settles.
-  std::vector<chain> chains(std::max(allCons.chains, 1));
-  d.start(chains[0], eModel);
-  for (std::size_t c = 1; c < chains.size(); c++)
-    d.start(chains[c], initializeRandomModel(X, allCons, run.seeds));
+  std::vector<chain> chains;
+  chains.push_back(d.start(eModel));
+  for (int c = 1; c < allCons.chains; c++)
+    chains.push_back(d.start(initializeRandomModel(X, allCons, run.seeds)));
   chain &last = d.halve(chains);
   last.sinceBest = 0;
   d.advance(last, std::max(allCons.iter - last.sweeps, 0), allCons.improve);
@@ -183,7 +182,7 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
       std::fprintf(fp2, "seeded motif: width %d, %zu sites, log10 p %.2f\n", s.width,
                    s.alignment.sites.size(), s.log10p);
   auto chooseMotifs = [&](modelStruct &m, double current, const char *what) {
-    cleanUp(m, initW, allCons);
+    cleanUp(X, m, initW, allCons);
     current = choose.evidenceOf(m);
     current = choose.offerSeeded(m, seeded, current);
     current = choose.mergeCopies(m, current);
@@ -193,21 +192,21 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
     return current;
   };
   e = chooseMotifs(model, e, "seeded motifs, copies, motifs and widths chosen");
-  chain refine;
-  d.start(refine, model);
+  chain refine = d.start(model);
   d.advance(refine, std::max(allCons.iter, allCons.improve), allCons.improve);
   d.note("sampling again", refine.bestEvidence, refine.best);
   chooseMotifs(refine.best, refine.bestEvidence, "chosen again");
 
   // 3. Sites from the posterior.
-  modelStruct reported = makeACopyOfModel(refine.best);
+  siteTally tally;
   if (allCons.posteriorSweeps > 0) {
-    siteTally tally;
     modelStruct m = makeACopyOfModel(refine.best);
     d.tallyPosterior(m, tally);
-    reported = posteriorModel(X, refine.best, tally, allCons);
   }
-  cleanUp(reported, initW, allCons);
+  modelStruct reported = allCons.posteriorSweeps > 0
+                             ? posteriorModel(X, refine.best, tally, allCons)
+                             : makeACopyOfModel(refine.best);
+  cleanUp(X, reported, initW, allCons);
   e = choose.evidenceOf(reported);
   d.note("sites from the posterior", e, reported);
   // A motif of the best state that the posterior sweeps let go of (a weak

@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "common/settings.h"
-#include "learning/model_edits.h"
+#include "model/edits.h"
+#include "sampler/free_windows.h"
 #include "model/cleanup.h"
 #include "model/init.h"
 #include "search/alignment.h"
@@ -68,12 +69,12 @@ int firstEmptyMotif(const modelStruct &model, const structForAllConstants &allCo
 // free; returns how many it placed.
 int placeSeeded(const FASTA &X, modelStruct &model, int k, const seededMotif &seeded,
                 const structForAllConstants &allCons) {
-  emptyMotif(model, k, seeded.width, allCons);
+  emptyMotif(X, model, k, seeded.width, allCons);
   int placed = 0;
   for (const AlignedSite &site : seeded.alignment.sites) {
     const int start = seededStart(X, site, seeded.width);
     if (!windowIsFree(X, model, site.seq, k, start)) continue;
-    placeSiteAt(X, model, site.seq, k, start, allCons);
+    moveSite(X, model, site.seq, k, start, allCons);
     placed++;
   }
   return placed;
@@ -113,7 +114,7 @@ double evidenceChooser::dropMotifs(modelStruct &model, double current) {
     for (int k = 0; k < model.numOfMotifs; k++) {
       if (isEmptyMotif(model.motifs[k], allCons)) continue;
       justCopyModel(model, candidate);
-      emptyMotif(candidate, k, initW, allCons);
+      emptyMotif(X, candidate, k, initW, allCons);
       const double without = evidenceOf(candidate);
       if (without > bestScore) {
         bestScore = without;
@@ -121,7 +122,7 @@ double evidenceChooser::dropMotifs(modelStruct &model, double current) {
       }
     }
     if (bestK >= 0) {
-      emptyMotif(model, bestK, initW, allCons);
+      emptyMotif(X, model, bestK, initW, allCons);
       current = bestScore;
       dropped = true;
     }
@@ -141,8 +142,8 @@ double evidenceChooser::chooseWidths(modelStruct &model, double current) {
     if (core.last >= core.first && core.last - core.first + 1 >= model.minW &&
         left + right > 0) {
       justCopyModel(model, candidate);
-      for (int t = 0; t < left; t++) shrinkMotifEnd(X, candidate, k, allCons, true);
-      for (int t = 0; t < right; t++) shrinkMotifEnd(X, candidate, k, allCons, false);
+      for (int t = 0; t < left; t++) shrinkMotif(X, candidate, k, motifEnd::left, allCons);
+      for (int t = 0; t < right; t++) shrinkMotif(X, candidate, k, motifEnd::right, allCons);
       const double score = evidenceOf(candidate);
       if (score > current) {
         justCopyModel(candidate, model);
@@ -159,9 +160,9 @@ double evidenceChooser::chooseWidths(modelStruct &model, double current) {
         if (option < 2 ? w <= model.minW : w >= model.maxW) continue;
         justCopyModel(model, candidate);
         if (option < 2)
-          shrinkMotifEnd(X, candidate, k, allCons, left);
+          shrinkMotif(X, candidate, k, left ? motifEnd::left : motifEnd::right, allCons);
         else
-          extendMotifEnd(X, candidate, k, allCons, left);
+          extendMotif(X, candidate, k, left ? motifEnd::left : motifEnd::right, allCons);
         if (isEmptyMotif(candidate.motifs[k], allCons)) continue;
         const double score = evidenceOf(candidate);
         weigh(score, bestScore);
@@ -192,7 +193,7 @@ double evidenceChooser::mergeCopies(modelStruct &model, double current) {
         std::vector<int> taken;
         for (int i = 0; i < candidate.numOfSequences; i++)
           if (candidate.z[i][b] >= 0) taken.push_back(i);
-        emptyMotif(candidate, b, initW, allCons);
+        emptyMotif(X, candidate, b, initW, allCons);
         for (int i : taken)
           if (candidate.z[i][a] < 0) pickBestz(X, candidate, a, i, allCons, run);
         const double score = evidenceOf(candidate);
@@ -231,7 +232,7 @@ double evidenceChooser::offerSeeded(modelStruct &model, const std::vector<seeded
         for (int k = 0; k < model.numOfMotifs; k++) {
           const int n = sitesOf(model, k);
           if (n > 0 && overlapped[k] >= kCopyShare * n) {
-            emptyMotif(candidate, k, initW, allCons);
+            emptyMotif(X, candidate, k, initW, allCons);
             any = true;
           }
         }
@@ -253,11 +254,11 @@ double evidenceChooser::restoreMotifs(modelStruct &model, const modelStruct &fro
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(from.motifs[k], allCons) || !isEmptyMotif(model.motifs[k], allCons)) continue;
     justCopyModel(model, candidate);
-    emptyMotif(candidate, k, from.motifs[k].w, allCons);
+    emptyMotif(X, candidate, k, from.motifs[k].w, allCons);
     for (int i = 0; i < candidate.numOfSequences; i++) {
       const int start = from.z[i][k];
       if (start >= 0 && windowIsFree(X, candidate, i, k, start))
-        placeSiteAt(X, candidate, i, k, start, allCons);
+        moveSite(X, candidate, i, k, start, allCons);
     }
     const double score = evidenceOf(candidate);
     if (score > current) {
@@ -280,7 +281,7 @@ double evidenceChooser::dropInsignificant(modelStruct &model, double current) {
         motifSignificance(seqs, allCons.rev == 1, siteCounts(model.motifs[k], allCons),
                           motifSites(model.motifs[k], allCons), NullSearch{}, run.seeds);
     if (isSignificant(s.log10p, tested)) continue;
-    emptyMotif(model, k, initW, allCons);
+    emptyMotif(X, model, k, initW, allCons);
     dropped = true;
   }
   return dropped ? evidenceOf(model) : current;
@@ -305,12 +306,11 @@ double evidenceChooser::explorePrograms(modelStruct &model, double current) {
   int stale = 0;
   for (int count = 1; count <= slots && stale < kProgramCountPatience; count++) {
     justCopyModel(model, work);
-    initializeRandomIspecial(work, allCons, run.seeds, count);
-    computeVAVP(work, allCons);
+    drawPrograms(X, work, count, allCons, run.seeds);
     justCopyModel(work, candidate);
     double best = programEvidence(work);
     for (int t = 0; t < kProgramSweeps && count > 1; t++) {
-      for (int i = 0; i < work.numOfSequences; i++) sampleIlimitedProgs(X, work, i, count, run);
+      for (int i = 0; i < work.numOfSequences; i++) sampleIlimitedProgs(X, work, i, count, allCons, run);
       run.stats.phases[4].sweeps++;
       const double e = programEvidence(work);
       if (e > best) {
@@ -340,7 +340,7 @@ double evidenceChooser::mergeAndSplitPrograms(modelStruct &model, double current
         if (isEmptyProgram(model, p, allCons) || isEmptyProgram(model, q, allCons)) continue;
         justCopyModel(model, candidate);
         for (int i = 0; i < candidate.numOfSequences; i++)
-          if (candidate.I[i] == q) moveToProgram(candidate, i, p);
+          if (candidate.I[i] == q) moveToProgram(X, candidate, i, p, allCons);
         const double e = programEvidence(candidate);
         weigh(e, bestScore);
       }
@@ -357,7 +357,7 @@ double evidenceChooser::mergeAndSplitPrograms(modelStruct &model, double current
         for (int i = 0; i < candidate.numOfSequences; i++) {
           if (candidate.I[i] != p) continue;
           if (candidate.z[i][k] < 0) {
-            moveToProgram(candidate, i, empty);
+            moveToProgram(X, candidate, i, empty, allCons);
             moved++;
           } else {
             stayed++;
@@ -392,7 +392,7 @@ double evidenceChooser::reassignPrograms(modelStruct &model, double current) {
         }
       }
       if (best != candidate.I[i]) {
-        moveToProgram(candidate, i, best);
+        moveToProgram(X, candidate, i, best, allCons);
         moved++;
       }
     }
@@ -413,6 +413,6 @@ double evidenceChooser::choosePrograms(modelStruct &model, double current) {
   current = mergeAndSplitPrograms(model, current);
   current = reassignPrograms(model, current);
   current = mergeAndSplitPrograms(model, current);
-  removeSmallProgsCompletely(model, allCons.minseqs, allCons, run.seeds);
+  removeSmallProgsCompletely(X, model, allCons.minseqs, allCons, run.seeds);
   return evidenceOf(model);
 }

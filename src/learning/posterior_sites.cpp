@@ -6,7 +6,8 @@
 #include <tuple>
 
 #include "common/settings.h"
-#include "learning/model_edits.h"
+#include "model/edits.h"
+#include "sampler/free_windows.h"
 #include "model/cleanup.h"
 
 namespace {
@@ -85,9 +86,9 @@ int siteTally::mostHeldProgram(int seq) const {
 modelStruct posteriorModel(const FASTA &X, const modelStruct &from, const siteTally &tally,
                            const structForAllConstants &allCons) {
   modelStruct model = makeACopyOfModel(from);
-  for (int k = 0; k < model.numOfMotifs; k++) emptyMotif(model, k, from.motifs[k].w, allCons);
+  for (int k = 0; k < model.numOfMotifs; k++) emptyMotif(X, model, k, from.motifs[k].w, allCons);
   if (tally.sweeps() == 0) return model;
-  for (int i = 0; i < model.numOfSequences; i++) moveToProgram(model, i, tally.mostHeldProgram(i));
+  for (int i = 0; i < model.numOfSequences; i++) moveToProgram(X, model, i, tally.mostHeldProgram(i), allCons);
   // Each motif keeps as many sites as the sweeps held on average, in the
   // sequences that held one most often; where two would meet, the more
   // often held goes first.
@@ -111,6 +112,6 @@ modelStruct posteriorModel(const FASTA &X, const modelStruct &from, const siteTa
   std::stable_sort(kept.begin(), kept.end(),
                    [](const auto &a, const auto &b) { return std::get<0>(a) > std::get<0>(b); });
   for (const auto &[present, i, k, start] : kept)
-    if (windowIsFree(X, model, i, k, start)) placeSiteAt(X, model, i, k, start, allCons);
+    if (windowIsFree(X, model, i, k, start)) moveSite(X, model, i, k, start, allCons);
   return model;
 }

@@ -52,7 +52,7 @@ void visitFreeWindowsInLogs(const FASTA &X, const modelStruct &eModel, int mot, 
   leaveOneOutFrequencies(X, eModel, mot, seq, logFreq, true);
   const unsigned char *codes = X.seq[seq].data();
   const double *back = X.back[seq].data();
-  const int *noN = X.noN[seq].data();
+  const usableRun *noN = X.noN[seq].data();
   const unblockedRuns runs(X, eModel, mot, seq);
   int start = 0, end = 0;
   for (int from = 0; runs.next(from, start, end); from = end)
@@ -70,7 +70,7 @@ double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                    const structForAllConstants &, runWorkspace &run) {
   const int w = eModel.motifs[mot].w, n = X.length[seq];
   const double logL = std::log(lPrime(X, seq));
-  run.fitSites(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
+  run.fitSites(n, std::max(w, eModel.maxW));
   double *freq = run.frequencies.data();
   leaveOneOutFrequencies(X, eModel, mot, seq, freq, false);
   double *weights = run.siteWeights.data();

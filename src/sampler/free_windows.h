@@ -1,6 +1,6 @@
 // The window starts of a motif in a sequence that no other site of that
 // sequence blocks, walked run by run: shared by the greedy site pick and the
-// evidence, which both weigh only free windows.
+// evidence, which both weigh only free windows; and the test of one window.
 #pragma once
 
 #include <algorithm>
@@ -63,3 +63,14 @@ class unblockedRuns {
   const modelStruct &eModel_;
   int mot_, seq_, w_, limit_;
 };
+
+// True when motif mot (at its width) could take a site at stored position pos
+// of sequence seq: the window fits, holds no unknown base and meets no other
+// motif's site there (nor its mirror).
+inline bool windowIsFree(const FASTA &X, const modelStruct &eModel, int seq, int mot, int pos) {
+  const int w = eModel.motifs[mot].w;
+  if (pos < 0 || pos + w > X.length[seq] || X.noN[seq][pos] < w) return false;
+  const unblockedRuns runs(X, eModel, mot, seq);
+  int start = 0, end = 0;
+  return runs.next(pos, start, end) && start == pos;
+}

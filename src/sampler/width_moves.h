@@ -16,12 +16,3 @@ int sampleRightEnd(const FASTA &X, modelStruct &eModel, int mot,
 // The same, taking the option of largest weight.
 int trimLeftEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons);
 int trimRightEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons);
-// The width changes the moves make, taken unconditionally: one column more
-// (sites that cannot grow leave the motif) or one fewer (the motif must be
-// wider than minW), at the first column when `left`, else at the last.
-void extendMotifEnd(const FASTA &X, modelStruct &eModel, int mot,
-                    const structForAllConstants &allCons, bool left);
-void shrinkMotifEnd(const FASTA &X, modelStruct &eModel, int mot,
-                    const structForAllConstants &allCons, bool left);
-// Turns n log weights into positive weights; returns their sum.
-double normalizeWeights(double *weights, int n);

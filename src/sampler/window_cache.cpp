@@ -25,7 +25,7 @@ const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &ru
   slot->length = n;
   runWorkspace::grow(slot->products, static_cast<std::size_t>(n));
   double *products = slot->products.data();
-  const int *noN = X.noN[seq].data();
+  const usableRun *noN = X.noN[seq].data();
   const int windows = std::max(n - w + 1, 0);
   windowBackgroundProducts(back, w, windows, products);
   for (int i = 0; i < windows; i++)
