@@ -94,6 +94,13 @@ void evidenceChooser::weigh(double score, double &bestScore) {
   justCopyModel(candidate, chosen);
 }
 
+bool evidenceChooser::takeCandidate(modelStruct &model, double score, double &current) {
+  if (score <= current) return false;
+  justCopyModel(candidate, model);
+  current = score;
+  return true;
+}
+
 bool evidenceChooser::adopt(modelStruct &model, double bestScore, double &current) {
   if (bestScore <= current) return false;
   justCopyModel(chosen, model);
@@ -145,10 +152,7 @@ double evidenceChooser::chooseWidths(modelStruct &model, double current) {
       for (int t = 0; t < left; t++) shrinkMotif(X, candidate, k, motifEnd::left, allCons);
       for (int t = 0; t < right; t++) shrinkMotif(X, candidate, k, motifEnd::right, allCons);
       const double score = evidenceOf(candidate);
-      if (score > current) {
-        justCopyModel(candidate, model);
-        current = score;
-      }
+      takeCandidate(model, score, current);
     }
     for (bool changed = true; changed;) {
       changed = false;
@@ -196,12 +200,7 @@ double evidenceChooser::mergeCopies(modelStruct &model, double current) {
         emptyMotif(X, candidate, b, initW, allCons);
         for (int i : taken)
           if (candidate.z[i][a] < 0) pickBestz(X, candidate, a, i, allCons, run);
-        const double score = evidenceOf(candidate);
-        if (score > current) {
-          justCopyModel(candidate, model);
-          current = score;
-          merged = true;
-        }
+        merged = takeCandidate(model, evidenceOf(candidate), current);
       }
   }
   return current;
@@ -261,10 +260,7 @@ double evidenceChooser::restoreMotifs(modelStruct &model, const modelStruct &fro
         moveSite(X, candidate, i, k, start, allCons);
     }
     const double score = evidenceOf(candidate);
-    if (score > current) {
-      justCopyModel(candidate, model);
-      current = score;
-    }
+    takeCandidate(model, score, current);
   }
   return current;
 }
@@ -399,10 +395,7 @@ double evidenceChooser::reassignPrograms(modelStruct &model, double current) {
     if (moved == 0) break;
   }
   const double e = programEvidence(candidate);
-  if (e > current) {
-    justCopyModel(candidate, model);
-    current = e;
-  }
+  takeCandidate(model, e, current);
   return current;
 }
 

@@ -73,6 +73,8 @@ struct evidenceChooser {
  private:
   // The candidate becomes the chosen one when it scores above bestScore.
   void weigh(double score, double &bestScore);
+  // The candidate replaces the model when its score beats current.
+  bool takeCandidate(modelStruct &model, double score, double &current);
   // The chosen candidate replaces the model when it beat current.
   bool adopt(modelStruct &model, double bestScore, double &current);
   double programEvidence(const modelStruct &model) const;
