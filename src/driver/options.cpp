@@ -511,8 +511,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
   std::fprintf(e, "       --fast-weights (weigh the windows of the site draw in integer log-odds, "
                   "sixteen or eight at a time where the processor can: faster, the draw's "
-                  "probabilities within a relative 2e-3 of the exact ones; on with --discover)\n");
-  std::fprintf(e, "       --no-fast-weights (weigh them in double precision, also with --discover)\n");
+                  "probabilities within a relative 2e-3 of the exact ones)\n");
+  std::fprintf(e, "       --no-fast-weights (weigh them in double precision, the default)\n");
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
   std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
   std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
@@ -535,7 +535,10 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
     if (!optionGiven(allCons, option)) field = value;
   };
   if (!allCons.seededStartsGiven) allCons.seededStarts = kDefaultSeededStarts;
-  if (!allCons.fastWeightsGiven) allCons.fastWeights = 1;
+  // The fast weights stay a choice of their own: with them the discovery
+  // runs came out less accurate on the planted sets (two motifs in two
+  // programs: nPC 0.80 and 0.77 of the scan's against 0.90 and 0.94), and
+  // --discover is well inside its CPU bar without them.
   allCons.evidence = 1;
   allCons.scaleMinima = 1;
   allCons.pooledBackground = 1;

@@ -84,8 +84,8 @@ def full_usage(a):
         "run; 0 for none; default: 0, or 1000 with --discover)\n"
         "       --fast-weights (weigh the windows of the site draw in integer log-odds, sixteen "
         "or eight at a time where the processor can: faster, the draw's probabilities within a "
-        "relative 2e-3 of the exact ones; on with --discover)\n"
-        "       --no-fast-weights (weigh them in double precision, also with --discover)\n"
+        "relative 2e-3 of the exact ones)\n"
+        "       --no-fast-weights (weigh them in double precision, the default)\n"
         "\nTo spread the runs over several processes or machines:\n"
         "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
         "bestSolution)\n"
@@ -113,7 +113,7 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
 # What --discover sets where its options are not given.
 DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
                 evidence=1,
-                chains=8, posterior=200, pooled=1, scale=1, fast=1)
+                chains=8, posterior=200, pooled=1, scale=1, fast=0)
 
 
 def settings(**changes):
@@ -372,11 +372,10 @@ stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--d
                                          "--chains", "2"], **dict(DISCOVER, seeded=0, trials=3,
                                                                   chains=2))
 stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
-# The fast weights: on when asked for or with --discover; the last of the
-# two options wins, and either keeps --discover from changing it.
+# The fast weights: on when asked for (also with --discover, which leaves them
+# off); the last of the two options wins.
 stopped("fast-weights", ["--fast-weights"], fast=1)
-stopped("discover-without-fast-weights", ["--no-fast-weights", "--discover"],
-        **dict(DISCOVER, fast=0))
+stopped("discover-with-fast-weights", ["--fast-weights", "--discover"], **dict(DISCOVER, fast=1))
 stopped("fast-weights-last-wins", ["--fast-weights", "--no-fast-weights"])
 stopped("seeded-starts-rejected", *rejected(
     "Number of starts of the seeded motif's search %s not allowed, using default of %d",
