@@ -35,7 +35,7 @@ from check_recovery import adjusted_rand  # noqa: E402
 
 MODES = {"default": [], "exact": ["--exact"], "discover": ["--discover"]}
 # The kinds the bars are judged on; two_var, small20 and palindrome on request.
-DEFAULT_SETS = "ebox60,four3,unequal,silent_prog,fly_jaspar,negative,fly_negative"
+DEFAULT_SETS = "ebox60,four3,unequal,unequal_jaspar,silent_prog,fly_jaspar,negative,fly_negative"
 NPC_BAR, ARI_BAR, BAR_SITES = 0.8, 0.8, 30
 
 

@@ -9,7 +9,8 @@ trained on the fly upstream regions that r-bioc-biostrings ships. Two kinds
 of matrix: those made from published consensus sites (a base of the
 consensus takes 0.9 of its column, a two-base code 0.45 each, N a quarter
 each, the other bases share the rest), and JASPAR matrices of the insect
-collection that r-bioc-pwmenrich installs (counts plus a quarter per base).
+and vertebrate collections that r-bioc-pwmenrich installs (counts plus a
+quarter per base).
 
     planted.py SET PREFIX [--seed N]    writes PREFIX.fa and PREFIX.truth.tsv
 
@@ -46,8 +47,8 @@ MOTIFS = {
     "P53": "RRRCWWGYYYRRRCWWGYYY",  # p53 response element: two half sites
     "KB": "GGGGACTTTCC",       # kappa B site of the immunoglobulin kappa enhancer
 }
-# JASPAR insect matrices, by ID.
-JASPAR = {"MA0452.1": "Kr", "MA0022.1": "dl"}
+# JASPAR matrices, by ID.
+JASPAR = {"MA0452.1": "Kr", "MA0022.1": "dl", "MA0525.1": "TP63", "MA0105.3": "NFKB1"}
 
 # First-order background of AT-rich promoters, CpG depleted: row = previous
 # base, columns A C G T.
@@ -66,6 +67,8 @@ SETS = {
     "four3": Kind(["REB1", "GCN4", "RAP1", "SCB"], [[0, 1], [1, 2], [3]], [200, 200, 200],
                   (500, 500), 0.9, "promoter"),
     "unequal": Kind(["P53", "KB"], [[0], [1]], [300, 100], (200, 600), 0.9, "promoter"),
+    "unequal_jaspar": Kind(["MA0525.1", "MA0105.3"], [[0], [1]], [300, 100], (200, 600), 0.9,
+                           "promoter"),
     "silent_prog": Kind(["CRE", "RAP1", "SCB"], [[0, 1], [2], []], [120, 120, 120],
                         (400, 400), 0.9, "promoter"),
     "fly_jaspar": Kind(["MA0452.1", "MA0022.1"], [[0], [1]], [150, 150], (500, 500), 0.7,
@@ -157,7 +160,11 @@ def consensus_matrix(consensus):
 def motif_matrix(name):
     if name in MOTIFS:
         return consensus_matrix(MOTIFS[name])
-    counts = shipped.read_jaspar(shipped.find("jaspar_insects"), name)
+    counts = None
+    for collection in ("jaspar_insects", "jaspar_vertebrates"):
+        counts = counts or shipped.read_jaspar(shipped.find(collection), name)
+    if counts is None:
+        sys.exit("no JASPAR matrix %s in the installed collections" % name)
     return [[(c + 0.25) / (sum(col) + 1.0) for c in col] for col in counts]
 
 

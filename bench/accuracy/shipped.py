@@ -13,6 +13,7 @@ R_LIBRARIES = ["/usr/lib/R/site-library", "/usr/local/lib/R/site-library", "/usr
 PACKAGES = {
     # name: (Debian package, path or path under an R library)
     "jaspar_insects": ("r-bioc-pwmenrich", "R:PWMEnrich/extdata/jaspar-insecta.jaspar"),
+    "jaspar_vertebrates": ("r-bioc-pwmenrich", "R:PWMEnrich/extdata/pfm_vertebrates.txt"),
     "tinman": ("r-bioc-pwmenrich", "R:PWMEnrich/extdata/tinman-early-top20.fa"),
     "fly_upstream": ("r-bioc-biostrings", "R:Biostrings/extdata/dm3_upstream2000.fa.gz"),
     "crp": ("glam2", "/usr/share/doc/glam2/examples/crp0.s"),
@@ -56,17 +57,18 @@ def read_fasta(path):
 
 def read_jaspar(path, wanted):
     """The count matrix (columns of A, C, G, T counts) of the JASPAR matrix
-    with ID `wanted`, from a file of bracketed JASPAR records."""
-    rows, current = {}, None
+    with ID `wanted`, or None when the file has none: records of four rows,
+    A, C, G and T, bracketed and labelled or plain."""
+    rows, current = [], None
     with open(path) as f:
         for line in f:
             if line.startswith(">"):
                 current = line[1:].split()[0]
-                if current == wanted:
-                    rows = {}
-            elif current == wanted and "[" in line:
-                base = line.split("[")[0].strip()
-                rows[base] = [float(x) for x in line.split("[")[1].split("]")[0].split()]
-    if sorted(rows) != ["A", "C", "G", "T"]:
-        sys.exit("no matrix %s in %s" % (wanted, path))
-    return [[rows[b][j] for b in "ACGT"] for j in range(len(rows["A"]))]
+            elif current == wanted and line.strip():
+                numbers = line.split("[")[1].split("]")[0] if "[" in line else line
+                rows.append([float(x) for x in numbers.split()])
+    if not rows:
+        return None
+    if len(rows) != 4 or len({len(r) for r in rows}) != 1:
+        sys.exit("matrix %s in %s is not four rows of counts" % (wanted, path))
+    return [list(col) for col in zip(*rows)]
