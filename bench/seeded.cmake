@@ -11,7 +11,8 @@ add_custom_command(
           --out ${SEEDED_PREFIX} --seed 7 --motifs 5 --programs "1,2;3,4;2,5"
           --per-program 200 --length 500 --width 12 --presence 0.8 --noise 0.1
   DEPENDS ${PROJECT_SOURCE_DIR}/examples/make_example.py
-  COMMENT "Generating 600 sequences of 500 bp")
+  COMMENT "Generating 600 sequences of 500 bp"
+  VERBATIM)
 add_custom_target(bench_seeded
   COMMAND seeded_bench -f ${PROJECT_SOURCE_DIR}/examples/example.fa -o unused -n 1
   COMMAND seeded_bench -f ${SEEDED_PREFIX}.fa -o unused -n 1

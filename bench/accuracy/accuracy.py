@@ -238,12 +238,13 @@ def ratio(a, b):
 def verdict(name, mode, draws):
     """One line: does every draw meet the bars?"""
     npc_fail, ari_fail, sig_fail, low_fail = [], [], [], []
+    names = [planted.motif_name(m) for m in planted.SETS[name].motifs]
     for seed, d in draws:
         got = d["modes"][mode]
         for m, (npc, _, _) in enumerate(got["motifs"]):
             r = ratio(npc, d["scan"][m][0])
             if d["sites"][m] >= BAR_SITES and (r is None or r < NPC_BAR):
-                npc_fail.append("motif %d draw %d %s" % (m + 1, seed, fmt(r)))
+                npc_fail.append("%s draw %d %s" % (names[m], seed, fmt(r)))
         if d["programs"] > 1:
             r = ratio(got["ari"], d["scan_ari"])
             if r is None or r < ARI_BAR:
