@@ -317,6 +317,37 @@ def print_table(args, results):
             print(verdict(name, mode, draws))
 
 
+def print_summary(args, results):
+    """The short table (with --summary): per planted motif its share of the
+    scan's nPC in each mode, per set the programs' ARI over the scan's, and on
+    the motif-free sets the significant calls."""
+    modes = args.modes.split(",")
+    print("\n| set (draws) | planted motif (sites) | scan nPC | %s | width: planted → %s |"
+          % (" | ".join("nPC/scan " + label(m) for m in modes), ", ".join(modes)))
+    print("|---|---|---|%s---|" % ("---|" * len(modes)))
+    for name, draws in results:
+        kind = planted.SETS[name]
+        ds = [d for _, d in draws]
+        n = "%s (%d)" % (name, len(ds))
+        for m, mname in enumerate(planted.motif_name(x) for x in kind.motifs):
+            cells = [spread([ratio(d["modes"][mode]["motifs"][m][0], d["scan"][m][0])
+                             for d in ds]) for mode in modes]
+            widths = [each([d["modes"][mode]["motifs"][m][2] or "-" for d in ds])
+                      for mode in modes]
+            print("| %s | %s (%s) | %s | %s | %d → %s |"
+                  % (n, mname, each([d["sites"][m] for d in ds]),
+                     fmt(mean([d["scan"][m][0] for d in ds])), " | ".join(cells),
+                     len(planted.motif_matrix(kind.motifs[m])), "; ".join(widths)))
+        if ds[0]["programs"] > 1:
+            cells = [spread([ratio(d["modes"][mode]["ari"], d["scan_ari"]) for d in ds])
+                     for mode in modes]
+            print("| %s | programs: ARI/scan | ARI %s | %s | |"
+                  % (n, fmt(mean([d["scan_ari"] for d in ds])), " | ".join(cells)))
+        if not kind.motifs:
+            cells = [each([d["modes"][mode]["significant"] for d in ds]) for mode in modes]
+            print("| %s | none: motifs called significant | | %s | |" % (n, " | ".join(cells)))
+
+
 def print_detail(args, results):
     """Every draw on its own line (with --detail)."""
     print("\n| set | draw | mode | nPC per motif | nPC/scan per motif | width per motif "
@@ -346,6 +377,7 @@ def main():
     ap.add_argument("--extra", default="", help="further cisprog options for every run")
     ap.add_argument("--reuse", action="store_true",
                     help="score the runs already in --work instead of running them again")
+    ap.add_argument("--summary", action="store_true", help="also print the short table")
     ap.add_argument("--detail", action="store_true", help="also print every draw's figures")
     args = ap.parse_args()
     for s in args.sets.split(","):
@@ -363,6 +395,8 @@ def main():
             print("done: %s draw %d" % (name, seed), file=sys.stderr)
         results.append((name, draws))
     print_table(args, results)
+    if args.summary:
+        print_summary(args, results)
     if args.detail:
         print_detail(args, results)
 
