@@ -11,12 +11,7 @@
 #include "common/fatal.h"
 #include "common/settings.h"
 #include "driver/options.h"
-// The search moves from learning/ to search/; this driver builds on either side.
-#if __has_include("search/seeded_search.h")
 #include "search/seeded_search.h"
-#else
-#include "learning/seeded_motif.h"
-#endif
 #include "sequence/background.h"
 #include "sequence/fasta.h"
 
