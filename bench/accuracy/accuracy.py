@@ -75,15 +75,17 @@ def read_solution(run_dir):
 
 
 def read_calls(run_dir):
-    """(motifs called significant, low-complexity motifs called significant or
-    None when motifs.tsv has no low_complexity column)."""
+    """(motifs called significant, low-complexity motifs reported, those of
+    them called significant); both None when motifs.tsv has no
+    low_complexity column."""
     with open(os.path.join(run_dir, "motifs.tsv")) as f:
         header = f.readline().rstrip("\n").split("\t")
         rows = [dict(zip(header, line.rstrip("\n").split("\t"))) for line in f]
-    significant = [r for r in rows if r.get("significant") == "yes"]
+    significant = sum(1 for r in rows if r.get("significant") == "yes")
     if "low_complexity" not in header:
-        return len(significant), None
-    return len(significant), sum(1 for r in significant if r["low_complexity"] == "yes")
+        return significant, None, None
+    low = [r for r in rows if r["low_complexity"] == "yes"]
+    return significant, len(low), sum(1 for r in low if r.get("significant") == "yes")
 
 
 def nucleotides(sites, width):
@@ -198,11 +200,12 @@ def one_draw(args, name, seed):
                                 MODES[mode] + args.extra.split(), args.threads, args.reuse)
         best = os.path.join(out, "bestSolution")
         got_programs, reported = read_solution(best)
-        significant, low = read_calls(best)
+        significant, low, low_called = read_calls(best)
         draw["modes"][mode] = {
             "motifs": score_motifs(truth_sites, consensus, reported),
             "ari": adjusted_rand(programs, got_programs), "reported": len(reported),
-            "significant": significant, "low": low, "wall": wall, "cpu": cpu}
+            "significant": significant, "low": low, "low_called": low_called, "wall": wall,
+            "cpu": cpu}
     return draw
 
 
@@ -251,8 +254,8 @@ def verdict(name, mode, draws):
                 ari_fail.append("draw %d %s" % (seed, fmt(r)))
         if not d["sites"] and got["significant"]:
             sig_fail.append("draw %d: %d" % (seed, got["significant"]))
-        if got["low"]:
-            low_fail.append("draw %d: %d" % (seed, got["low"]))
+        if got.get("low_called"):
+            low_fail.append("draw %d: %d" % (seed, got["low_called"]))
     parts = []
     if draws[0][1]["sites"] and max(max(d["sites"]) for _, d in draws) < BAR_SITES:
         parts.append("no planted motif of %d sites or more" % BAR_SITES)
@@ -278,7 +281,7 @@ def label(mode):
 
 def print_table(args, results):
     print("| set (draws) | planted motif (sites) | mode | nPC | nPC/scan | sSn | width "
-          "| ARI/scan | motifs | significant | low-complexity significant | wall s | CPU s |")
+          "| ARI/scan | motifs | significant | low-complexity (significant) | wall s | CPU s |")
     print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name, draws in results:
         kind = planted.SETS[name]
@@ -298,7 +301,8 @@ def print_table(args, results):
             got = [d["modes"][mode] for d in ds]
             common = " | ".join([
                 each([g["reported"] for g in got]), each([g["significant"] for g in got]),
-                each([g["low"] for g in got]), fmt(mean([g["wall"] for g in got]), 0),
+                each([None if g.get("low") is None else "%d (%d)" % (g["low"], g["low_called"])
+                      for g in got]), fmt(mean([g["wall"] for g in got]), 0),
                 fmt(mean([g["cpu"] for g in got]), 0)])
             ari = spread([ratio(g["ari"], d["scan_ari"]) for g, d in zip(got, ds)]) \
                 if several else "-"
