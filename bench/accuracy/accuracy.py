@@ -327,7 +327,8 @@ def print_summary(args, results):
     the motif-free sets the significant calls."""
     modes = args.modes.split(",")
     print("\n| set (draws) | planted motif (sites) | scan nPC | %s | width: planted → %s |"
-          % (" | ".join("nPC/scan " + label(m) for m in modes), ", ".join(modes)))
+          % (" | ".join("nPC/scan " + label(m) for m in modes),
+             "; ".join(label(m) for m in modes)))
     print("|---|---|---|%s---|" % ("---|" * len(modes)))
     for name, draws in results:
         kind = planted.SETS[name]
