@@ -5,9 +5,10 @@
 #
 # Growth: `-t 1 -n 1 -i 20 -c 5` on 2,500, 10,000 and 50,000 sequences of
 # 200 bp and on one sequence of 20 Mbp, each timed as a whole process by
-# /usr/bin/time -v. The column "per-seq ratio" divides each wall time per
+# /usr/bin/time -v. The column "per-seq ratio" divides each CPU time per
 # sequence by that of the smallest input: 1.0 is linear growth, and the bar is
-# 1.2 at 50,000 sequences.
+# 1.2 at 50,000 sequences. CPU seconds, not wall seconds, make the ratios and
+# the seconds per megabase: on a loaded machine a process waits for a core.
 #
 # Genome scale (the size "genome", not run unless asked for): 20,000
 # sequences of 1 kbp with planted motifs (examples/make_example.py), one
@@ -76,7 +77,8 @@ measure() {
 
 mbp_of() { awk -v f="$1" 'BEGIN { while ((getline l < f) > 0) if (l !~ /^>/) n += length(l); print n / 1e6 }'; }
 
-printf '%-34s %10s %10s %10s %14s %10s\n' input "wall s" "CPU s" "peak MiB" "per-seq ratio" "s per Mbp"
+printf '%-34s %10s %10s %10s %14s %12s\n' input "wall s" "CPU s" "peak MiB" "per-seq ratio" \
+  "CPU s/Mbp"
 base=""
 for size in $sizes; do
   input=$(input_for "$size")
@@ -96,18 +98,18 @@ for size in $sizes; do
       ratio="-"
     else
       label="$size x 200 bp, -i 20 -c 5"
-      per=$(awk -v w="$wall" -v n="$size" 'BEGIN { printf "%.6g", w / n }')
+      per=$(awk -v w="$cpu" -v n="$size" 'BEGIN { printf "%.6g", w / n }')
       [ -n "$base" ] || base=$per
       ratio=$(awk -v p="$per" -v b="$base" 'BEGIN { printf "%.2f", p / b }')
     fi
   fi
-  printf '%-34s %10.1f %10.1f %10.1f %14s %10.2f\n' "$label" "$wall" "$cpu" \
+  printf '%-34s %10.1f %10.1f %10.1f %14s %12.2f\n' "$label" "$wall" "$cpu" \
     "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$ratio" \
-    "$(awk -v w="$wall" -v m="$mbp" 'BEGIN { print w / m }')"
+    "$(awk -v c="$cpu" -v m="$mbp" 'BEGIN { print c / m }')"
   if [ "$size" = genome ]; then
-    echo "cost model: one --discover run takes $(awk -v w="$wall" -v m="$mbp" \
-      'BEGIN { printf "%.0f", w / m }') s per Mbp on one core; the default analysis (10 runs)" \
-      "about $(awk -v w="$wall" 'BEGIN { printf "%.1f", 10 * w / 3600 }') core-hours"
+    echo "cost model: one --discover run takes $(awk -v c="$cpu" -v m="$mbp" \
+      'BEGIN { printf "%.0f", c / m }') CPU s per Mbp; the default analysis (10 runs)" \
+      "about $(awk -v c="$cpu" 'BEGIN { printf "%.1f", 10 * c / 3600 }') core-hours"
   fi
 done
 
@@ -121,7 +123,7 @@ if [ -n "${SCALING_WORKFLOW:-}" ] && [[ " $sizes " == *" genome "* ]]; then
   read -r wall cpu rss < <(measure "$out.time" "$snakemake" -s "$here/../workflow/Snakefile" \
     --cores "$SCALING_WORKFLOW" --config input="$input" outdir="$out" cisprog="$cisprog" \
     runs=10 runs_per_job=1 threads_per_job=1 options="--discover")
-  printf '%-34s %10.1f %10.1f %10.1f %14s %10s\n' \
+  printf '%-34s %10.1f %10.1f %10.1f %14s %12s\n' \
     "20,000 x 1 kbp, workflow, $SCALING_WORKFLOW cores" "$wall" "$cpu" \
     "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" - -
 fi
