@@ -8,20 +8,14 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "common/fatal.h"
-#include "common/settings.h"
-#include "driver/options.h"
+#include "bench_settings.h"
 #include "search/seeded_search.h"
 #include "sequence/background.h"
 #include "sequence/fasta.h"
 
 int main(int argc, char **argv) {
-  installOutOfMemoryHandler();
-  structForAllConstants allCons;
-  setAllConst(allCons);
-  std::string fastafile, prefix;
-  parseOpts(argc, argv, fastafile, prefix, allCons);
-  initialChecks(allCons);
+  std::string fastafile;
+  structForAllConstants allCons = benchSettings(argc, argv, fastafile);
   if (!allCons.seededStartsGiven) allCons.seededStarts = kDefaultSeededStarts;
 
   using clock = std::chrono::steady_clock;
