@@ -49,11 +49,12 @@ python_interpreter <- function() {
 
 # The run's files are read by the scripts' one reader, runfiles.py, which
 # prints them as tables: "#name", a head line, then the rows. Its errors go
-# straight to the error stream, already in this script's name.
+# straight to the error stream, already in this script's name. system2 runs
+# one shell command line: every argument is quoted, so that no name (a
+# directory called "a b;$(touch x)", say) is read by the shell.
 run_tables <- function(rundir) {
-  out <- suppressWarnings(system2(python_interpreter(),
-                                  c(file.path(script_dir(), "runfiles.py"), "--prog", prog, "tables",
-                                    "--", rundir),
+  args <- c(file.path(script_dir(), "runfiles.py"), "--prog", prog, "tables", "--", rundir)
+  out <- suppressWarnings(system2(python_interpreter(), shQuote(args, type = "sh"),
                                   stdout = TRUE))
   status <- attr(out, "status")
   if (!is.null(status) && status != 0) quit(save = "no", status = 1)
@@ -108,7 +109,8 @@ plot_heatmap <- function(frac, counts, sizes, progs, motifs) {
   np <- length(progs)
   nm <- length(motifs)
   pal <- colorRampPalette(c("#FFFFFF", "#08306B"))(101)
-  par(mar = c(4, 9, 3, 5.5))
+  # Room above the cells for the title and, below it, its subtitle.
+  par(mar = c(4, 9, 4.6, 5.5))
   if (nm == 0) {
     plot.new()
     title(main = "Motif presence per program")
@@ -116,9 +118,9 @@ plot_heatmap <- function(frac, counts, sizes, progs, motifs) {
     return(invisible())
   }
   z <- t(frac[np:1, , drop = FALSE])
-  image(seq_len(nm), seq_len(np), z, col = pal, zlim = c(0, 1), axes = FALSE,
-        xlab = "", ylab = "", main = "Motif presence per program")
-  mtext("fraction of the program's sequences that carry the motif", side = 3, line = 0.4, cex = 0.8)
+  image(seq_len(nm), seq_len(np), z, col = pal, zlim = c(0, 1), axes = FALSE, xlab = "", ylab = "")
+  title(main = "Motif presence per program", line = 2.6)
+  mtext("fraction of the program's sequences that carry the motif", side = 3, line = 0.9, cex = 0.8)
   axis(1, at = seq_len(nm), labels = paste("motif", motifs), tick = FALSE)
   axis(2, at = seq_len(np), labels = rev(sprintf("program %d (%d)", progs, sizes)), las = 1, tick = FALSE)
   for (i in seq_len(np)) for (k in seq_len(nm)) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/outfile.h"
+#include "common/seeds.h"
 #include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "driver/progress.h"
@@ -13,6 +14,7 @@
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
+#include "report/enrichment_table.h"
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
@@ -30,7 +32,7 @@ void globalBestRecord::offer(double posterior, int run) {
 void performRun(threadStruct &task, int i) {
   const FASTA &X = *task.X;
   const structForAllConstants &allCons = *task.allCons;
-  runWorkspace run(static_cast<unsigned int>(allCons.seed) * static_cast<unsigned int>(i));
+  runWorkspace run(runSeed(allCons.seed, i));
 
   run.status = task.status;
   if (run.status != nullptr) {
@@ -53,11 +55,9 @@ void performRun(threadStruct &task, int i) {
   std::FILE *info = openForWrite(infoPath);
   std::FILE *pssm = openForWrite(pssmPath);
 
-  modelStruct cleanedUp;
-  {
-    modelStruct learned = learnModel(X, M, like, prog, allCons, run, task.seeded);
-    cleanedUp = cleanUpModel(learned, allCons);
-  }
+  // The learned model lives only until it is compacted.
+  const modelStruct cleanedUp =
+      cleanUpModel(learnModel(X, M, like, prog, allCons, run, task.seeded), allCons);
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
   run.publish(runStatus::kWriting, 0);
 
@@ -89,8 +89,9 @@ void performRun(threadStruct &task, int i) {
   }
   writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
                                   searched));
+  if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);
 
-  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
+  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog, task.scriptTimeout);
   if (prog != nullptr) closeChecked(prog, progPath);
   writeCompletion(D, {i, current, task.identity}, publishRun);
   if (run.status != nullptr) {

@@ -2,6 +2,7 @@
 // its writer, and its printing of tiny figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -41,7 +42,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
       testsupport::removeSite(c.X, c.model, i, 1, c.allCons);
       testsupport::placeSite(c.X, c.model, i, 1, z, c.allCons);
     }
-    if (seed % 2 == 0) emptyMotif(c.model, 2, c.allCons.initw, c.allCons);
+    if (seed % 2 == 0) emptyMotif(c.X, c.model, 2, c.allCons.initw, c.allCons);
 
     const std::string path = testsupport::writeTempFile("");
     std::FILE *fp = std::fopen(path.c_str(), "w");
@@ -62,11 +63,41 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
   }
 }
 
+// The findings on a random model's motifs: the same on one thread or three,
+// and the figure of the motif the seeded search found as well is the larger
+// (the less surprising) of its own and the search's, whichever that is.
+TEST(AssessMotifs, SameOnAnyThreadsAndTheSearchedFigureIsTheLarger) {
+  testsupport::RandomModelOptions options = testsupport::movesOptions();
+  options.numOfSequences = 16;
+  options.m = 3;
+  testsupport::RandomModelCase c = testsupport::buildRandomModel(options, 3);
+  NullSearch search;
+  search.shuffles = 3;
+  search.starts = 1;
+  search.iterations = 3;
+  const MotifTable one = assessMotifs(c.X, c.model, c.allCons, search, {}, 1);
+  const MotifTable three = assessMotifs(c.X, c.model, c.allCons, search, {}, 3);
+  ASSERT_GE(one.motifs.size(), 2u);
+  ASSERT_EQ(three.rows.size(), one.rows.size());
+  for (std::size_t k = 0; k < one.rows.size(); k++)
+    EXPECT_EQ(three.rows[k].significance.log10p, one.rows[k].significance.log10p);
+
+  const int number = one.motifs[1].number;
+  const double own = one.rows[1].significance.log10p;
+  for (double searched : {own - 3, own + 3}) {
+    const MotifTable table =
+        assessMotifs(c.X, c.model, c.allCons, search, {}, 1, SearchedMotif{number, searched});
+    EXPECT_EQ(table.rows[1].significance.log10p, std::max(own, searched)) << searched;
+    EXPECT_EQ(table.rows[0].significance.log10p, one.rows[0].significance.log10p);
+  }
+}
+
 // Two motifs with every column the writer fills: a significant one with a
 // known match and a similar motif, and one with neither.
 TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   MotifTable table;
-  table.collections.push_back({"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix(4)}}});
+  table.collections.push_back(
+      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}, ""});
   ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
   ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
   table.motifs = {first, third};
@@ -74,9 +105,7 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   a.core = {1, 3, 5.5};
   a.significance.log10p = -4;  // two motifs tested: 2e-04
   a.similar = {3};
-  a.match.motif = &table.collections[0].motifs[0];
-  a.match.alignment = {0.91234, -2, true, 4};
-  a.match.log10Evalue = -2.5;
+  a.matches = {{&table.collections[0].motifs[0], {0.91234, -2, true, 4}, -2.5}};
   b.core = {0, 2, 1.004};
   b.significance.log10p = -1;  // 0.2: not significant
   table.rows = {a, b};
@@ -95,6 +124,12 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
                 "0.0032\n"
                 "3\t5\t3\tTTA\t1\t3\tTTA\t1.00\t0.2\tno\t\t\t\t\t\t\n");
   EXPECT_EQ(readFile(dir + "/known_motifs.txt"), "/db/known.jaspar\t1\n");
+  // The known matrix's columns as frequencies (an empty column as equal ones).
+  EXPECT_EQ(readFile(dir + "/known_matches.tsv"),
+            "motif\trank\tid\tname\tcollection\tevalue\tscore\toffset\tstrand\tfrequencies\n"
+            "1\t1\tMA0001.1\tONE\t/db/known.jaspar\t0.0032\t0.912\t-2\t-\t"
+            "0.700,0.100,0.100,0.100 0.250,0.250,0.250,0.250\n");
+  std::remove((dir + "/known_matches.tsv").c_str());
   std::remove((dir + "/motifs.tsv").c_str());
   std::remove((dir + "/known_motifs.txt").c_str());
   rmdir(dir.c_str());
