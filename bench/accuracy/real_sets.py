@@ -12,7 +12,7 @@ Gal4 site CGG-N11-CCG) and 20 Tinman-bound fly enhancers (r-bioc-pwmenrich,
 JASPAR MA0247.1). Every call is a whole default analysis with --no-scripts.
 For each set and mode it prints the reported motif closest to the known one:
 the mean Pearson correlation of their columns over the known motif's
-specified columns (N columns of a consensus are left out; a column beyond the
+defined columns (N columns of a consensus are left out; a column beyond the
 reported motif counts 0), at the best offset and strand; the known motif is
 found when that is at least 0.7. It also says whether that motif is called
 significant, and how many low-complexity motifs are (when motifs.tsv marks
@@ -38,7 +38,7 @@ SETS = {
 
 
 def known_columns(known):
-    """(columns of base probabilities, indices of the specified columns)."""
+    """(columns of base probabilities, indices of the defined columns)."""
     if known.startswith("MA"):
         counts = shipped.read_jaspar(shipped.find("jaspar_insects"), known)
         columns = [[c / sum(col) for c in col] for col in counts]
@@ -67,18 +67,18 @@ def correlation(a, b):
     return sum((x - ma) * (y - mb) for x, y in zip(a, b)) / (va * vb) ** 0.5
 
 
-def similarity(known, specified, counts):
+def similarity(known, defined, counts):
     """(score, offset, strand): the best mean correlation over the known
-    motif's specified columns; offset is the reported motif's column (from 0)
+    motif's defined columns; offset is the reported motif's column (from 0)
     where the known motif starts, strand '-' for the reported motif's
     reverse complement."""
     freqs = [[c / (sum(col) or 1) for c in col] for col in counts]
     best = (0.0, 0, "+")
     for strand, motif in (("+", freqs), ("-", [col[::-1] for col in freqs[::-1]])):
         for offset in range(-len(known) + 1, len(motif)):
-            total = sum(correlation(known[j], motif[j + offset]) for j in specified
+            total = sum(correlation(known[j], motif[j + offset]) for j in defined
                         if 0 <= j + offset < len(motif))
-            score = total / len(specified)
+            score = total / len(defined)
             if score > best[0]:
                 best = (score, offset, strand)
     return best
@@ -109,7 +109,7 @@ def main():
     for name in args.sets.split(","):
         source, known, title = SETS[name]
         fasta = shipped.find(source)
-        columns, specified = known_columns(known)
+        columns, defined = known_columns(known)
         for mode in args.modes.split(","):
             out = os.path.join(args.work, "%s.%s" % (name, mode))
             wall, cpu = accuracy.run_cisprog(args.cisprog, fasta, out,
@@ -117,7 +117,7 @@ def main():
                                              args.threads, args.reuse)
             best_dir = os.path.join(out, "bestSolution")
             header, rows = read_table(best_dir)
-            scores = [similarity(columns, specified, m) for m in read_matrices(best_dir)]
+            scores = [similarity(columns, defined, m) for m in read_matrices(best_dir)]
             low = "n/a"
             if "low_complexity" in header:
                 low = str(sum(1 for r in rows if r["low_complexity"] == "yes"

@@ -80,19 +80,19 @@ class Background(unittest.TestCase):
 
 
 class Known(unittest.TestCase):
-    def test_similarity_finds_offset_and_strand_over_specified_columns(self):
-        known, specified = real_sets.known_columns("TGTGANNNNNNTCACA")
-        self.assertEqual(len(specified), 10)
+    def test_similarity_finds_offset_and_strand_over_defined_columns(self):
+        known, defined = real_sets.known_columns("TGTGANNNNNNTCACA")
+        self.assertEqual(len(defined), 10)
         counts = [[25] * 4] * 2 + [[100 * p for p in col] for col in known]
-        self.assertEqual(real_sets.similarity(known, specified, counts), (1.0, 2, "+"))
+        self.assertEqual(real_sets.similarity(known, defined, counts), (1.0, 2, "+"))
         # Cut after 13 columns: the known's columns 0..10 remain, 5 of its 10
-        # specified ones; those beyond the motif count 0.
-        score = real_sets.similarity(known, specified, counts[:13])[0]
+        # defined ones; those beyond the motif count 0.
+        score = real_sets.similarity(known, defined, counts[:13])[0]
         self.assertAlmostEqual(score, 0.5)
         # A reported reverse complement matches on the other strand.
-        known, specified = real_sets.known_columns("AACGTTGC")
+        known, defined = real_sets.known_columns("AACGTTGC")
         reverse = [[100 * p for p in col[::-1]] for col in known[::-1]]
-        self.assertEqual(real_sets.similarity(known, specified, reverse)[1:], (0, "-"))
+        self.assertEqual(real_sets.similarity(known, defined, reverse)[1:], (0, "-"))
 
 
 if __name__ == "__main__":
