@@ -25,6 +25,13 @@ inline constexpr double kSeededMotifLevel = 0.001;
 inline constexpr long long kSeededBases = 30000;
 inline constexpr int kSeededBasesWidth = 12;
 
+// Evenly spaced sequences of `all` holding at most `budget` bases, at least
+// two; all of them when they hold no more.
+CodeSequences evenlySpacedSequences(const CodeSequences &all, double budget);
+
+// The sequences holding a window of w known bases.
+int sequencesWithAWindow(const CodeSequences &seqs, int w);
+
 // The seeded alignment of the analysis: width -s, one site in every searched
 // sequence, from allCons.seededStarts starts drawn from the primary seed, and
 // how surprising it is; its sites are then the best window of every input
@@ -34,6 +41,7 @@ struct seededMotif {
   SeededAlignment alignment;
   int width = 0;
   double log10p = 0;
+  bool lowComplexity = false;  // a repeat or a run (see report/low_complexity)
 };
 seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons);
 

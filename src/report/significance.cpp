@@ -56,20 +56,6 @@ struct Window {
   bool reverse;
 };
 
-// Log-odds of each base in each column, with one pseudo-site spread by the
-// background.
-ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
-  ColumnMatrix table(counts.size());
-  for (std::size_t j = 0; j < counts.size(); j++) {
-    double n = 0;
-    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
-    for (int b = 0; b < 4; b++)
-      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
-                    std::log(background[b]);
-  }
-  return table;
-}
-
 // The best window of every sequence under the table (either strand when
 // asked); sequences without a window of known bases are left out.
 std::vector<Window> bestWindows(const CodeSequences &seqs, bool bothStrands,
@@ -166,9 +152,20 @@ double realign(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &
   return best;
 }
 
-// The optima of many alignments follow an extreme-value (Gumbel) law; its
-// location and scale are fitted by their moments. log10 of the chance that
-// an optimum reaches `score`; the fitted mean and deviation when asked.
+}  // namespace
+
+ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
+  ColumnMatrix table(counts.size());
+  for (std::size_t j = 0; j < counts.size(); j++) {
+    double n = 0;
+    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
+    for (int b = 0; b < 4; b++)
+      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
+                    std::log(background[b]);
+  }
+  return table;
+}
+
 double gumbelLog10p(const std::vector<double> &optima, double score, double *meanOut,
                     double *sdOut) {
   const double k = static_cast<double>(optima.size());
@@ -186,8 +183,6 @@ double gumbelLog10p(const std::vector<double> &optima, double score, double *mea
   // P(max >= score) = 1 - exp(-exp(-z)); far in the tail that is exp(-z).
   return z > 30 ? -z / std::log(10.0) : std::log10(-std::expm1(-std::exp(-z)));
 }
-
-}  // namespace
 
 void dinucleotideShuffle(std::vector<unsigned char> &seq, seedWord &seeds) {
   const int n = static_cast<int>(seq.size());

@@ -35,6 +35,16 @@ std::array<double, 4> baseFrequencies(const CodeSequences &seqs, bool bothStrand
 // the background frequencies.
 double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &background);
 
+// Log-odds of each base in each column against the background, with one
+// pseudo-site spread by the background.
+ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background);
+
+// The optima of many alignments follow an extreme-value (Gumbel) law; its
+// location and scale are fitted by their moments. log10 of the chance that
+// an optimum reaches `score`; the fitted mean and deviation when asked.
+double gumbelLog10p(const std::vector<double> &optima, double score, double *meanOut = nullptr,
+                    double *sdOut = nullptr);
+
 // The effort of the search in the shuffles.
 struct NullSearch {
   int shuffles = 8;     // shuffled copies of the input, one optimum each

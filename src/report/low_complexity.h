@@ -1,0 +1,53 @@
+// Motifs of low-complexity sequence: runs of one base, short tandem repeats
+// ((CA)n, (CAG)n) and stretches of evenly mixed bases (A/T-rich runs).
+//
+// Such sequence is over-represented in real genomes against any shuffle, so
+// a search finds it as readily as a binding site. Its sites read one short
+// unit again and again, so the motif repeats itself with the unit's period d
+// (1, 2 or 3 columns), in its letters and in its information:
+// - the letter share: of the informative core's consensus letters (the most
+//   frequent base of each column), the share that equal the letter d
+//   columns before (ordinary sequence: about 0.3);
+// - the information share: the share of the core's information (bits against
+//   an even background) that is kept when its columns are averaged by their
+//   place in the unit (all of them for d = 1, every other one for d = 2,
+//   every third for d = 3). A binding site's columns differ, so averaging
+//   loses most of it; a repeat's, or a run of evenly mixed A and T, keeps it.
+// The repeat score is the mean of the two at the period where it is highest,
+// each period judged on at least six pairs of columns d apart. A degenerate
+// (CA)n scores about 0.7, a run of one base 1; Rap1's ACACCCATACAT 0.55, the
+// E-box CACGTG (too short to judge) 0; of 331 JASPAR matrices 8 reach 0.65:
+// (TA)n, (GGA)n, TBP and GC-box binders.
+#pragma once
+
+#include <vector>
+
+#include "report/motif_core.h"
+
+// A motif is of low complexity at this repeat score or above.
+inline constexpr double kLowComplexityScore = 0.65;
+// Pairs of columns a period is judged on at least.
+inline constexpr int kLowComplexityPairs = 6;
+
+// The share of the consensus letters (most frequent base per column) of the
+// matrix that equal the letter `period` columns before; 0 with fewer than
+// kLowComplexityPairs pairs.
+double letterRepeatShare(const ColumnMatrix &counts, int period);
+
+// The share of the matrix's information (bits against an even background,
+// counts or frequencies per column) that averaging its columns by their
+// place in a unit of `period` columns keeps; 0 with fewer than
+// kLowComplexityPairs pairs or no information.
+double periodicShare(const ColumnMatrix &counts, int period);
+
+// The repeat score of a matrix, all of its columns.
+double repeatScore(const ColumnMatrix &counts);
+
+// True when the repeat score of the motif's informative core (see
+// motif_core) reaches kLowComplexityScore.
+bool lowComplexityMotif(const ColumnMatrix &counts);
+
+// True when a word of base codes repeats a unit of one to three letters, one
+// letter apart at most (AAAAAT, CACACA, CAGCAG): too short for the repeat
+// score, it is judged by its letters alone.
+bool lowComplexityWord(const std::vector<unsigned char> &word);
