@@ -1,5 +1,5 @@
 // The repeat tests of a motif matrix.
-#include "report/low_complexity.h"
+#include "search/low_complexity.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Window scans over sequences read four bases at a time.
-#include "report/window_scan.h"
+#include "search/window_scan.h"
 
 #include <algorithm>
 #include <array>

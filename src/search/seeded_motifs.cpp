@@ -1,6 +1,6 @@
 // The several-motif seeded search: shuffles once, then rounds of search and
 // masking on the input.
-#include "learning/seeded_motifs.h"
+#include "search/seeded_motifs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "common/settings.h"
-#include "report/low_complexity.h"
-#include "report/motif_search.h"
-#include "report/motif_table.h"
+#include "search/low_complexity.h"
+#include "search/motif_search.h"
+#include "search/extreme_value.h"
+#include "search/shuffle.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
     for (const GridAlignments &g : shuffled)
       if (std::isfinite(g[wi][ki].score)) optima.push_back(g[wi][ki].score);
     if (optima.size() < 2 || !std::isfinite(score)) return 0.0;
-    return gumbelLog10p(optima, score) + tested;
+    return gumbelLog10Tail(fitGumbel(optima), score) + tested;
   };
   const double level = std::log10(kSeededMotifLevel);
 

@@ -1,11 +1,11 @@
 // The seeded search at several site counts: word and window seeds, one
 // ranking scan each, realignment of the best.
-#include "report/motif_search.h"
+#include "search/motif_search.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "report/low_complexity.h"
+#include "search/low_complexity.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/random.h"
-#include "report/significance.h"
-#include "report/window_scan.h"
+#include "search/alignment.h"
+#include "search/window_scan.h"
 
 // The effort of the search at one width.
 struct MotifSearchPlan {

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-#include "learning/seeded_motif.h"
+#include "search/seeded_search.h"
 
 // The shares of the sequences that an alignment's sites are drawn from, and
 // the fewest sites an alignment has.

@@ -22,7 +22,7 @@
 
 #include <vector>
 
-#include "report/motif_core.h"
+#include "search/motif_core.h"
 
 // A motif is of low complexity at this repeat score or above.
 inline constexpr double kLowComplexityScore = 0.65;

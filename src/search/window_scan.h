@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "report/motif_core.h"
-#include "report/significance.h"
+#include "search/alignment.h"
 
 // One window: its score, its sequence, the 0-based forward start of its
 // leftmost base and its strand.
