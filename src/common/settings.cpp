@@ -26,5 +26,6 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.seededStarts = 0;
   allCons.seededStartsGiven = false;
   allCons.discover = 0;
+  allCons.keepLowComplexity = 0;
   allCons.zprob = kDefaultZprob;
 }

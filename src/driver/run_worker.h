@@ -36,7 +36,7 @@ struct threadStruct {
   std::string fastafile;  // input file name as given, handed to the scripts
   const FASTA *X = nullptr;
   const structForAllConstants *allCons = nullptr;
-  const seededMotif *seeded = nullptr;  // the analysis's seeded motif
+  const std::vector<seededMotif> *seeded = nullptr;  // the analysis's seeded motifs
   globalBestRecord *globalBest = nullptr;
   analysisIdentity identity;  // recorded in each run's completion marker
   bool scripts = true;        // launch the post-processing scripts

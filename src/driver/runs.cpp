@@ -76,7 +76,8 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   startInterruptHandler(plan.command);
 
-  const seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
+  const std::vector<seededMotif> seeded =
+      todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);

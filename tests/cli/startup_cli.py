@@ -69,7 +69,10 @@ def full_usage(a):
         "the options below turn on one by one)\n"
         "       --exact (score models by the exact collapsed posterior)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
-        "run; 0 for none; default: 0, or 1000 with --discover)\n"
+        "run; 0 for none; default: 0, or 1000 with --discover, where it searches for several "
+        "motifs from at most n random windows)\n"
+        "       --keep-low-complexity (motifs of low-complexity sequence, repeats and runs, may "
+        "be called significant and, with --discover, are offered to the runs)\n"
         "\nTo spread the runs over several processes or machines:\n"
         "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
         "bestSolution)\n"
@@ -86,7 +89,8 @@ def full_usage(a):
 DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
-                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0)
+                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
+                keep_low=0)
 
 
 def settings(**changes):
@@ -128,8 +132,13 @@ def settings(**changes):
         lines.append("Will discover motifs with the recommended pipeline")
     if s["exact"] == 1:
         lines.append("Will score models by the exact collapsed posterior")
-    if s["seeded"] > 0:
+    if s["seeded"] > 0 and s["discover"] == 1:
+        lines.append("Will search for seeded motifs at several widths and shares of the "
+                     f"sequences, from at most {s['seeded']} random windows")
+    elif s["seeded"] > 0:
         lines.append(f"Will search for the seeded motif from {s['seeded']} starts")
+    if s["keep_low"] == 1:
+        lines.append("Will keep motifs of low complexity among the significant ones")
     return "".join(line + "\n" for line in lines)
 
 
@@ -272,6 +281,7 @@ stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
 # recorded in settings.txt.
 stopped("seeded-starts", ["--seeded-starts", "500"], seeded=500)
 stopped("discover", ["--discover"], discover=1, seeded=1000)
+stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)
 stopped("discover-keeps-given-starts", ["--seeded-starts", "0", "--discover"], discover=1,
         seeded=0)
 stopped("seeded-starts-rejected", *rejected(
