@@ -79,7 +79,7 @@ bool lowComplexityWord(const std::vector<unsigned char> &word) {
   for (int period = 1; period <= 3 && period < n; period++) {
     int differ = 0;
     for (int j = 0; j + period < n; j++) differ += word[j] != word[j + period];
-    if (differ <= 1) return true;
+    if (5 * differ <= n - period) return true;
   }
   return false;
 }

@@ -17,7 +17,8 @@
 // each period judged on at least six pairs of columns d apart. A degenerate
 // (CA)n scores about 0.7, a run of one base 1; Rap1's ACACCCATACAT 0.55, the
 // E-box CACGTG (too short to judge) 0; of 331 JASPAR matrices 8 reach 0.65:
-// (TA)n, (GGA)n, TBP and GC-box binders.
+// (TA)n, (GGA)n and C-rich or GC-box binders. Repeats of longer units, such
+// as (GGAA)n, are not recognised.
 #pragma once
 
 #include <vector>
@@ -47,7 +48,7 @@ double repeatScore(const ColumnMatrix &counts);
 // motif_core) reaches kLowComplexityScore.
 bool lowComplexityMotif(const ColumnMatrix &counts);
 
-// True when a word of base codes repeats a unit of one to three letters, one
-// letter apart at most (AAAAAT, CACACA, CAGCAG): too short for the repeat
-// score, it is judged by its letters alone.
+// True when a word of base codes repeats a unit of one to three letters, at
+// most one letter in five apart (AAAAAT, CACACA, CAGCAG): too short for the
+// repeat score, it is judged by its letters alone.
 bool lowComplexityWord(const std::vector<unsigned char> &word);

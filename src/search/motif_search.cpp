@@ -10,8 +10,9 @@
 namespace {
 
 // A seed's column counts: 0.7 of a nominal ten sites for its base and 0.1
-// for each other; columns outside the seed's word hold the background, so
-// they weigh nothing until realignment fills them.
+// for each other; columns outside the seed's word, or at its unknown
+// letters, hold the background, so they weigh nothing until realignment
+// fills them.
 constexpr double kSeedSites = 10;
 
 ColumnMatrix seedCounts(const unsigned char *bases, int length, int offset, int w,
@@ -20,8 +21,9 @@ ColumnMatrix seedCounts(const unsigned char *bases, int length, int offset, int 
   for (int j = 0; j < w; j++) {
     const int k = j - offset;
     for (int b = 0; b < 4; b++)
-      counts[j][b] = kSeedSites * (k >= 0 && k < length ? (bases[k] == b ? 0.7 : 0.1)
-                                                        : background[b]);
+      counts[j][b] = kSeedSites * (k >= 0 && k < length && bases[k] < 4
+                                       ? (bases[k] == b ? 0.7 : 0.1)
+                                       : background[b]);
   }
   return counts;
 }
@@ -91,12 +93,44 @@ SeededAlignment asAlignment(Start start) {
   return a;
 }
 
-// Word codes of `length` bases and their reverse complements.
-int wordCode(const std::vector<unsigned char> &s, int p, int length) {
-  int code = 0;
-  for (int j = 0; j < length; j++) code = code * 4 + s[p + j];
-  return code;
-}
+// The dinucleotide make-up of both strands as a Markov chain: the chance of
+// a base, and of a base after another.
+struct BaseChain {
+  std::array<double, 4> first{};
+  std::array<std::array<double, 4>, 4> next{};
+
+  explicit BaseChain(const CodeSequences &seqs) {
+    std::array<std::array<double, 4>, 4> pairs;
+    for (auto &row : pairs) row.fill(1);  // each pair once more
+    for (const std::vector<unsigned char> &s : seqs)
+      for (std::size_t p = 0; p + 1 < s.size(); p++)
+        if (s[p] < 4 && s[p + 1] < 4) {
+          pairs[s[p]][s[p + 1]] += 1;
+          pairs[3 - s[p + 1]][3 - s[p]] += 1;
+        }
+    double all = 0;
+    for (int a = 0; a < 4; a++) {
+      double row = 0;
+      for (int b = 0; b < 4; b++) row += pairs[a][b];
+      for (int b = 0; b < 4; b++) next[a][b] = pairs[a][b] / row;
+      first[a] = row;
+      all += row;
+    }
+    for (double &x : first) x /= all;
+  }
+
+  // The chance of a word's bases (first base in the high bits).
+  double chance(int code, int length) const {
+    double p = 1;
+    int prev = -1;
+    for (int j = length - 1; j >= 0; j--) {
+      const int b = (code >> (2 * j)) & 3;
+      p *= prev < 0 ? first[b] : next[prev][b];
+      prev = b;
+    }
+    return p;
+  }
+};
 
 int reverseCode(int code, int length) {
   int r = 0;
@@ -104,53 +138,40 @@ int reverseCode(int code, int length) {
   return r;
 }
 
-Word wordOf(int code, int length) {
-  Word word(length);
-  for (int j = length - 1; j >= 0; j--, code >>= 2) word[j] = static_cast<unsigned char>(code & 3);
-  return word;
-}
-
 }  // namespace
 
-std::vector<Word> overRepresentedWords(const ScanSequences &seqs, int length, int count) {
-  if (length < 1 || length > 10 || count <= 0) return {};
-  const int words = 1 << (2 * length);
-  // The dinucleotide make-up of both strands, each pair counted once more.
-  std::array<std::array<double, 4>, 4> pairs;
-  for (auto &row : pairs) row.fill(1);
-  for (const std::vector<unsigned char> &s : seqs.codes())
-    for (std::size_t p = 0; p + 1 < s.size(); p++)
-      if (s[p] < 4 && s[p + 1] < 4) {
-        pairs[s[p]][s[p + 1]] += 1;
-        pairs[3 - s[p + 1]][3 - s[p]] += 1;
-      }
-  std::array<double, 4> first{0, 0, 0, 0};
-  std::array<std::array<double, 4>, 4> next;
-  double all = 0;
-  for (int a = 0; a < 4; a++) {
-    double row = 0;
-    for (int b = 0; b < 4; b++) row += pairs[a][b];
-    for (int b = 0; b < 4; b++) next[a][b] = pairs[a][b] / row;
-    first[a] = row;
-    all += row;
-  }
-  for (double &x : first) x /= all;
+std::vector<Word> overRepresentedPatterns(const ScanSequences &seqs, int half, int maxGap,
+                                          int count) {
+  if (half < 1 || half > 5 || maxGap < 0 || count <= 0) return {};
+  const int halves = 1 << (2 * half), codes = halves * halves;
+  const int gaps = maxGap + 1;
+  const BaseChain chain(seqs.codes());
 
-  // Sequences holding each canonical word on either strand.
-  std::vector<int> present(words, 0), lastSeen(words, -1);
+  // Sequences holding each canonical pattern, per gap, on either strand.
+  std::vector<int> present(static_cast<std::size_t>(gaps) * codes, 0);
+  std::vector<int> lastSeen(present.size(), -1);
+  std::vector<int> halfCode;
   double positions = 0;
-  int holding = 0;  // sequences with a window of `length` known bases
+  int holding = 0;  // sequences with a window of two halves' known bases
   for (int i = 0; i < seqs.size(); i++) {
     const std::vector<unsigned char> &s = seqs.codes()[i];
+    const int n = static_cast<int>(s.size());
+    halfCode.assign(n, 0);
+    for (int p = 0; p + half <= n; p++)
+      for (int j = 0; j < half; j++) halfCode[p] = halfCode[p] * 4 + (s[p + j] & 3);
     int here = 0;
-    for (int p = 0; p + length <= static_cast<int>(s.size()); p++) {
-      if (seqs.knownFrom(i, p) < length) continue;
-      const int code = wordCode(s, p, length);
-      const int canonical = std::min(code, reverseCode(code, length));
-      here++;
-      if (lastSeen[canonical] != i) {
-        lastSeen[canonical] = i;
-        present[canonical]++;
+    for (int p = 0; p + 2 * half <= n; p++) {
+      const int known = seqs.knownFrom(i, p);
+      here += known >= 2 * half;
+      for (int g = 0; g < gaps && 2 * half + g <= known; g++) {
+        const int a = halfCode[p], b = halfCode[p + half + g];
+        const int code = a * halves + b;
+        const int reverse = reverseCode(b, half) * halves + reverseCode(a, half);
+        const std::size_t slot = static_cast<std::size_t>(g) * codes + std::min(code, reverse);
+        if (lastSeen[slot] != i) {
+          lastSeen[slot] = i;
+          present[slot]++;
+        }
       }
     }
     positions += here;
@@ -160,45 +181,55 @@ std::vector<Word> overRepresentedWords(const ScanSequences &seqs, int length, in
   const double perSequence = positions / holding;
 
   // Over-representation: the log-likelihood ratio of the sequences holding
-  // the word against the chance a sequence of average length holds it.
-  std::vector<std::pair<double, int>> ranked;
-  for (int code = 0; code < words; code++) {
-    const int reverse = reverseCode(code, length);
-    if (reverse < code || present[code] < 3) continue;
-    auto chance = [&](int c) {
-      double p = 1;
-      int prev = -1;
-      for (int j = length - 1; j >= 0; j--) {
-        const int b = (c >> (2 * j)) & 3;
-        p *= prev < 0 ? first[b] : next[prev][b];
-        prev = b;
-      }
-      return p;
-    };
-    const double p = chance(code) + (reverse != code ? chance(reverse) : 0);
-    const double expected = holding * -std::expm1(-perSequence * p);
-    const double observed = present[code];
-    if (observed <= expected) continue;
-    double g = observed * std::log(observed / expected);
-    if (observed < holding) g += (holding - observed) * std::log((holding - observed) / (holding - expected));
-    const Word word = wordOf(code, length);
-    if (lowComplexityWord(word)) continue;
-    ranked.emplace_back(g, code);
-  }
+  // the pattern against the chance a sequence of average length holds it.
+  std::vector<std::pair<double, std::size_t>> ranked;
+  for (int g = 0; g < gaps; g++)
+    for (int code = 0; code < codes; code++) {
+      const int a = code / halves, b = code % halves;
+      const int reverse = reverseCode(b, half) * halves + reverseCode(a, half);
+      const std::size_t slot = static_cast<std::size_t>(g) * codes + code;
+      if (reverse < code || present[slot] < 3) continue;
+      auto chance = [&](int c) {
+        return g == 0 ? chain.chance(c, 2 * half)
+                      : chain.chance(c / halves, half) * chain.chance(c % halves, half);
+      };
+      const double p = chance(code) + (reverse != code ? chance(reverse) : 0);
+      const double expected = holding * -std::expm1(-perSequence * p);
+      const double observed = present[slot];
+      if (observed <= expected) continue;
+      double stat = observed * std::log(observed / expected);
+      if (observed < holding)
+        stat += (holding - observed) * std::log((holding - observed) / (holding - expected));
+      Word letters(2 * half);
+      for (int j = 0; j < 2 * half; j++) letters[j] = static_cast<unsigned char>((code >> (2 * (2 * half - 1 - j))) & 3);
+      if (lowComplexityWord(letters)) continue;
+      ranked.emplace_back(stat, slot);
+    }
   const std::size_t kept = std::min<std::size_t>(ranked.size(), count);
   std::partial_sort(ranked.begin(), ranked.begin() + kept, ranked.end(),
-                    [](const auto &a, const auto &b) {
-                      return a.first > b.first || (a.first == b.first && a.second < b.second);
+                    [](const auto &x, const auto &y) {
+                      return x.first > y.first || (x.first == y.first && x.second < y.second);
                     });
   std::vector<Word> result;
-  for (std::size_t r = 0; r < kept; r++) result.push_back(wordOf(ranked[r].second, length));
+  for (std::size_t r = 0; r < kept; r++) {
+    const int g = static_cast<int>(ranked[r].second / codes);
+    const int code = static_cast<int>(ranked[r].second % codes);
+    Word word;
+    for (int j = 0; j < 2 * half + g; j++) {
+      const int k = j < half ? j : j - g;  // letter of the two halves
+      word.push_back(j >= half && j < half + g
+                         ? 4
+                         : static_cast<unsigned char>((code >> (2 * (2 * half - 1 - k))) & 3));
+    }
+    result.push_back(word);
+  }
   return result;
 }
 
 std::vector<SeededAlignment> strongestAlignments(const ScanSequences &seqs, bool bothStrands,
                                                  const std::array<double, 4> &background, int w,
                                                  const std::vector<int> &siteCounts,
-                                                 const std::vector<Word> &words,
+                                                 const std::vector<Word> &patterns,
                                                  const MotifSearchPlan &plan, seedWord &seeds) {
   const std::size_t shares = siteCounts.size();
   std::vector<SeededAlignment> result(shares);
@@ -231,7 +262,7 @@ std::vector<SeededAlignment> strongestAlignments(const ScanSequences &seqs, bool
     }
   };
 
-  for (const Word &word : words) {
+  for (const Word &word : patterns) {
     const int length = static_cast<int>(word.size());
     if (length > w) continue;
     screen(seedCounts(word.data(), length, (w - length) / 2, w, background));

@@ -18,24 +18,28 @@
 
 // The effort of the search at one width.
 struct MotifSearchPlan {
-  int wordLength = 6;     // the over-represented words are this long
-  int wordSeeds = 12;     // the most over-represented words, each a seed
+  int half = 3;           // over-represented patterns: two words this long,
+  int maxGap = 14;        // at most this many bases apart
+  int patternSeeds = 24;  // the most over-represented patterns, each a seed
   int windowSeeds = 200;  // random windows, each a seed
   int climbed = 3;        // seeds climbed per site count: the best-ranked
   int iterations = 10;    // realignments of a climbed seed at most
 };
 
-// A word of the sequences, as base codes.
+// A pattern of the sequences as base codes, 4 for a base left open.
 using Word = std::vector<unsigned char>;
 
-// The `count` canonical words of `length` bases whose presence in the
-// sequences (either strand) most exceeds what their dinucleotide make-up
-// predicts; words of low complexity (two letters or fewer, or a repeat of a
-// unit of one to three bases) are left out. The strongest first.
-std::vector<Word> overRepresentedWords(const ScanSequences &seqs, int length, int count);
+// The `count` patterns whose presence in the sequences (either strand, a
+// pattern and its reverse complement as one) most exceeds what their
+// dinucleotide make-up predicts. A pattern is two words of `half` bases,
+// 0 to maxGap open bases apart: a word of 2 half bases, or a dyad such as
+// the halves of a palindromic site. Patterns of low complexity (see
+// lowComplexityWord) are left out. The strongest first.
+std::vector<Word> overRepresentedPatterns(const ScanSequences &seqs, int half, int maxGap,
+                                          int count);
 
 // The strongest alignment of w columns for every site count of `siteCounts`
-// (in its order), from the given words and plan.windowSeeds random windows
+// (in its order), from the given patterns and plan.windowSeeds random windows
 // drawn from `seeds`. An alignment that could not be made (fewer sequences
 // with a window than sites) has score -inf and no sites.
 std::vector<SeededAlignment> strongestAlignments(const ScanSequences &seqs, bool bothStrands,

@@ -69,15 +69,16 @@ struct Searcher {
 
   // The alignments of width grid.widths[wi]; the draws depend only on
   // `start`, whichever thread makes them.
-  std::vector<SeededAlignment> atWidth(const ScanSequences &seqs, const std::vector<Word> &words,
-                                       std::size_t wi, unsigned int start) const {
+  std::vector<SeededAlignment> atWidth(const ScanSequences &seqs,
+                                       const std::vector<Word> &patterns, std::size_t wi,
+                                       unsigned int start) const {
     seedWord seeds(start + 2246822519u * static_cast<unsigned int>(wi + 1));
     return strongestAlignments(seqs, bothStrands, background, grid.widths[wi],
-                               grid.siteCounts[wi], words, plan, seeds);
+                               grid.siteCounts[wi], patterns, plan, seeds);
   }
 
-  std::vector<Word> words(const ScanSequences &seqs) const {
-    return overRepresentedWords(seqs, plan.wordLength, plan.wordSeeds);
+  std::vector<Word> patterns(const ScanSequences &seqs) const {
+    return overRepresentedPatterns(seqs, plan.half, plan.maxGap, plan.patternSeeds);
   }
 };
 
@@ -201,9 +202,9 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
     CodeSequences copy = searched;
     for (std::vector<unsigned char> &s : copy) dinucleotideShuffle(s, own);
     shuffles[r] = ScanSequences(std::move(copy));
-    const std::vector<Word> words = search.words(shuffles[r]);
+    const std::vector<Word> patterns = search.patterns(shuffles[r]);
     for (std::size_t wi = 0; wi < grid.widths.size(); wi++)
-      shuffled[r].push_back(search.atWidth(shuffles[r], words, wi, own.word));
+      shuffled[r].push_back(search.atWidth(shuffles[r], patterns, wi, own.word));
   });
   // log10 of the chance of an alignment as strong, times the alignments
   // compared.
@@ -221,30 +222,36 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
   ScanSequences input(all);  // where the motifs' sites are placed
   int real = 0, repeats = 0;
   for (int round = 0; real < kSeededMotifsMost && repeats < kSeededLowComplexityMost; round++) {
-    const std::vector<Word> words = search.words(seqs);
+    const std::vector<Word> patterns = search.patterns(seqs);
     GridAlignments found(grid.widths.size());
     const unsigned int roundStart = first ^ (0x9e3779b9u * static_cast<unsigned int>(round + 1));
     spread(static_cast<int>(grid.widths.size()), allCons.threads,
-           [&](int wi) { found[wi] = search.atWidth(seqs, words, wi, roundStart); });
-    double best = 0;
-    std::size_t bw = 0, bk = 0;
+           [&](int wi) { found[wi] = search.atWidth(seqs, patterns, wi, roundStart); });
+    // The best alignment of each width; of the widths whose best comes
+    // within a factor kSeededWidthSlack of the best of all, the narrowest
+    // (a wider alignment takes in chance columns beside a motif).
+    std::vector<double> widthBest(found.size(), 0);
+    std::vector<std::size_t> widthShare(found.size(), 0);
     for (std::size_t wi = 0; wi < found.size(); wi++)
       for (std::size_t ki = 0; ki < found[wi].size(); ki++) {
         const double p = log10p(wi, ki, found[wi][ki].score);
-        if (p < best) {
-          best = p;
-          bw = wi;
-          bk = ki;
+        if (p < widthBest[wi]) {
+          widthBest[wi] = p;
+          widthShare[wi] = ki;
         }
       }
+    const double best = *std::min_element(widthBest.begin(), widthBest.end());
     if (best >= level) break;
+    std::size_t bw = 0;
+    while (widthBest[bw] > best + std::log10(kSeededWidthSlack) || widthBest[bw] >= level) bw++;
+    const std::size_t bk = widthShare[bw];
     const SeededAlignment &top = found[bw][bk];
     const int w = grid.widths[bw];
 
     // Its sites are the windows of its core that reach the threshold; they
     // and the alignment's own are masked for the next round.
     seededMotif motif = coreMotif(top, w, allCons);
-    motif.log10p = best;
+    motif.log10p = widthBest[bw];
     const ColumnMatrix table = logOdds(motif.alignment.counts, search.background);
     double threshold = siteThreshold(seqs, shuffles, table, bothStrands);
     if (!std::isfinite(threshold)) threshold = weakestSite(searched, table, motif.alignment.sites);

@@ -25,8 +25,11 @@
 inline constexpr double kSeededShares[] = {1.0, 0.5, 0.25, 0.125};
 inline constexpr int kSeededFewestSites = 5;
 
-// The widths aligned (within -w and -W).
+// The widths aligned (within -w and -W), narrowest first. Of the widths
+// whose best alignment is at most this many times likelier by chance than
+// the best of all, the narrowest is taken.
 inline constexpr int kSeededWidths[] = {8, 12, 16, 20};
+inline constexpr double kSeededWidthSlack = 10;
 
 // Shuffles of the input that every alignment is compared with.
 inline constexpr int kSeededShuffles = 12;
