@@ -14,11 +14,12 @@
 //   every third for d = 3). A binding site's columns differ, so averaging
 //   loses most of it; a repeat's, or a run of evenly mixed A and T, keeps it.
 // The repeat score is the mean of the two at the period where it is highest,
-// each period judged on at least six pairs of columns d apart. A degenerate
-// (CA)n scores about 0.7, a run of one base 1; Rap1's ACACCCATACAT 0.55, the
-// E-box CACGTG (too short to judge) 0; of 331 JASPAR matrices 8 reach 0.65:
-// (TA)n, (GGA)n and C-rich or GC-box binders. Repeats of longer units, such
-// as (GGAA)n, are not recognised.
+// each period judged on at least six pairs of columns d apart. Repeats score
+// near 1, degenerate ones from about 0.6; of binding sites, the CA-rich
+// ACACCCATACAT of Rap1 scores 0.55, the E-box CACGTG (too short to judge) 0,
+// and 9 of 331 JASPAR matrices reach 0.6: (TA)n, (GGA)n and C-rich or
+// GC-box binders (bench/low_complexity_bench.cpp). Repeats of longer units,
+// such as (GGAA)n, are not recognised.
 #pragma once
 
 #include <vector>
@@ -26,7 +27,7 @@
 #include "search/motif_core.h"
 
 // A motif is of low complexity at this repeat score or above.
-inline constexpr double kLowComplexityScore = 0.65;
+inline constexpr double kLowComplexityScore = 0.6;
 // Pairs of columns a period is judged on at least.
 inline constexpr int kLowComplexityPairs = 6;
 

@@ -9,12 +9,14 @@ namespace {
 
 // Per group of four columns and per 4-base code (first base in the high
 // bits) the summed log-odds of the forward strand and of the reverse one.
-using GroupTable = std::vector<std::array<double, 2>>;
+// Single precision: a window sums twenty terms at most, and only the order
+// of windows matters to the search.
+using GroupTable = std::vector<std::array<float, 2>>;
 
 GroupTable groupTable(const ColumnMatrix &table) {
   const int w = static_cast<int>(table.size());
   const int groups = (w + 3) / 4;
-  GroupTable q(static_cast<std::size_t>(groups) * 256, {0.0, 0.0});
+  GroupTable q(static_cast<std::size_t>(groups) * 256, {0.0f, 0.0f});
   for (int g = 0; g < groups; g++)
     for (int code = 0; code < 256; code++) {
       double f = 0, r = 0;
@@ -26,34 +28,35 @@ GroupTable groupTable(const ColumnMatrix &table) {
         // The reverse strand's window read forward: column w-1-col, complemented.
         r += table[w - 1 - col][3 - b];
       }
-      q[static_cast<std::size_t>(g) * 256 + code] = {f, r};
+      q[static_cast<std::size_t>(g) * 256 + code] = {static_cast<float>(f), static_cast<float>(r)};
     }
   return q;
 }
 
-template <int Groups>
-inline std::array<double, 2> windowScore(const std::array<double, 2> *q, const std::uint8_t *quad,
-                                         int groups) {
-  double f = 0, r = 0;
-  const int n = Groups > 0 ? Groups : groups;
-  for (int g = 0; g < n; g++) {
-    const std::array<double, 2> &v = q[g * 256 + quad[4 * g]];
-    f += v[0];
-    r += v[1];
-  }
-  return {f, r};
-}
-
-// Calls visit(pos, forward, reverse) for every window of w known bases.
+// Calls visit(pos, forward, reverse) for every window of w known bases. A
+// run of known bases from p holds windows starting at p .. p + run - w.
 template <int Groups, typename Visit>
 void scanWindows(const std::vector<std::uint8_t> &quads, const std::vector<std::uint8_t> &known,
                  const GroupTable &q, int w, Visit &&visit) {
   const int n = static_cast<int>(quads.size());
-  const int groups = (w + 3) / 4;
-  for (int p = 0; p + w <= n; p++) {
-    if (known[p] < w) continue;
-    const std::array<double, 2> s = windowScore<Groups>(q.data(), quads.data() + p, groups);
-    visit(p, s[0], s[1]);
+  const int groups = Groups > 0 ? Groups : (w + 3) / 4;
+  const std::array<float, 2> *table = q.data();
+  int p = 0;
+  while (p + w <= n) {
+    if (known[p] < w) {
+      p++;
+      continue;
+    }
+    for (const int last = p + known[p] - w; p <= last; p++) {
+      const std::uint8_t *quad = quads.data() + p;
+      float f = 0, r = 0;
+      for (int g = 0; g < groups; g++) {
+        const std::array<float, 2> &v = table[g * 256 + quad[4 * g]];
+        f += v[0];
+        r += v[1];
+      }
+      visit(p, f, r);
+    }
   }
 }
 
@@ -119,20 +122,20 @@ std::vector<ScoredWindow> ScanSequences::bestWindows(const ColumnMatrix &table,
   best.reserve(codes_.size());
   // The scores first, the maximum after: a running maximum would chain
   // every window to the one before.
-  std::vector<double> forward, reverse;
+  std::vector<float> forward, reverse;
   for (int i = 0; i < size(); i++) {
     const int n = static_cast<int>(codes_[i].size());
     if (n < w) continue;
     forward.assign(n - w + 1, -INFINITY);
     reverse.assign(n - w + 1, -INFINITY);
-    scanAnyWidth(quads_[i], known_[i], q, w, [&](int p, double f, double r) {
+    scanAnyWidth(quads_[i], known_[i], q, w, [&](int p, float f, float r) {
       forward[p] = f;
       reverse[p] = r;
     });
-    double top = -INFINITY;
-    for (double f : forward) top = std::max(top, f);
+    float top = -INFINITY;
+    for (float f : forward) top = std::max(top, f);
     if (bothStrands)
-      for (double r : reverse) top = std::max(top, r);
+      for (float r : reverse) top = std::max(top, r);
     if (top == -INFINITY) continue;
     for (int p = 0; p <= n - w; p++) {
       if (forward[p] == top) {
@@ -154,7 +157,7 @@ std::vector<ScoredWindow> ScanSequences::windowsAbove(const ColumnMatrix &table,
   const GroupTable q = groupTable(table);
   std::vector<ScoredWindow> found;
   for (int i = 0; i < size(); i++)
-    scanAnyWidth(quads_[i], known_[i], q, w, [&](int p, double f, double r) {
+    scanAnyWidth(quads_[i], known_[i], q, w, [&](int p, float f, float r) {
       const bool reverse = bothStrands && r > f;
       const double score = reverse ? r : f;
       if (score >= threshold) found.push_back({score, i, p, reverse});

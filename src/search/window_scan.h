@@ -4,7 +4,9 @@
 // A motif search scans the same sequences under thousands of tables. Each
 // position keeps the code of the four bases from it on, so a window of w
 // columns costs ceil(w / 4) lookups in tables that hold, for every 4-base
-// code, the sum of four columns' log-odds, for both strands at once.
+// code, the sum of four columns' log-odds, for both strands at once. The
+// sums are in single precision (a search needs the order of windows, and
+// scores to within 1e-5).
 #pragma once
 
 #include <cstdint>
