@@ -7,11 +7,7 @@
 
 namespace {
 
-struct Window {
-  double score;
-  int seq, pos;
-  bool reverse;
-};
+using Window = ScoredWindow;
 
 // The best window of every sequence under the table (either strand when
 // asked); sequences without a window of known bases are left out.
@@ -39,20 +35,6 @@ std::vector<Window> bestWindows(const CodeSequences &seqs, bool bothStrands,
     if (top.pos >= 0) best.push_back(top);
   }
   return best;
-}
-
-ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<Window> &chosen, int w) {
-  ColumnMatrix counts(w, {0, 0, 0, 0});
-  for (const Window &win : chosen) {
-    const std::vector<unsigned char> &s = seqs[win.seq];
-    for (int j = 0; j < w; j++) {
-      if (win.reverse)
-        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
-      else
-        counts[j][s[win.pos + j]] += 1;
-    }
-  }
-  return counts;
 }
 
 // Realigns from `start` until the chosen windows repeat or `iterations`
@@ -99,6 +81,21 @@ ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &ba
                     std::log(background[b]);
   }
   return table;
+}
+
+ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<ScoredWindow> &windows,
+                          int w) {
+  ColumnMatrix counts(w, {0, 0, 0, 0});
+  for (const ScoredWindow &win : windows) {
+    const std::vector<unsigned char> &s = seqs[win.seq];
+    for (int j = 0; j < w; j++) {
+      if (win.reverse)
+        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
+      else
+        counts[j][s[win.pos + j]] += 1;
+    }
+  }
+  return counts;
 }
 
 CodeSequences forwardSequences(const FASTA &X) {

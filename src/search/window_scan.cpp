@@ -166,15 +166,5 @@ std::vector<ScoredWindow> ScanSequences::windowsAbove(const ColumnMatrix &table,
 }
 
 ColumnMatrix ScanSequences::countWindows(const std::vector<ScoredWindow> &windows, int w) const {
-  ColumnMatrix counts(w, {0, 0, 0, 0});
-  for (const ScoredWindow &win : windows) {
-    const std::vector<unsigned char> &s = codes_[win.seq];
-    for (int j = 0; j < w; j++) {
-      if (win.reverse)
-        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
-      else
-        counts[j][s[win.pos + j]] += 1;
-    }
-  }
-  return counts;
+  return ::countWindows(codes_, windows, w);
 }

@@ -14,14 +14,6 @@
 
 #include "search/alignment.h"
 
-// One window: its score, its sequence, the 0-based forward start of its
-// leftmost base and its strand.
-struct ScoredWindow {
-  double score = 0;
-  int seq = 0, pos = 0;
-  bool reverse = false;
-};
-
 class ScanSequences {
  public:
   ScanSequences() = default;
