@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "common/settings.h"
+#include "search/extreme_value.h"
 #include "search/low_complexity.h"
 #include "search/motif_search.h"
-#include "search/extreme_value.h"
 #include "search/shuffle.h"
 
 namespace {
@@ -173,6 +174,67 @@ void placeSites(seededMotif &motif, const ColumnMatrix &table, double threshold,
   }
 }
 
+// The search in the shuffles of the searched pieces, made once: their
+// optima for every width and site count, and the shuffles themselves.
+struct ShuffledNull {
+  std::vector<GridAlignments> optima;
+  std::vector<ScanSequences> shuffles;
+  double tested = 0;  // log10 of the alignments compared
+
+  // log10 of the chance that a shuffle's optimum reaches the score, times
+  // the alignments compared.
+  double log10p(std::size_t wi, std::size_t ki, double score) const {
+    std::vector<double> sample;
+    for (const GridAlignments &g : optima)
+      if (std::isfinite(g[wi][ki].score)) sample.push_back(g[wi][ki].score);
+    if (sample.size() < 2 || !std::isfinite(score)) return 0.0;
+    return gumbelLog10Tail(fitGumbel(sample), score) + tested;
+  }
+};
+
+ShuffledNull searchShuffles(const CodeSequences &searched, const Searcher &search,
+                            unsigned int first, int threads) {
+  ShuffledNull null;
+  null.optima.resize(kSeededShuffles);
+  null.shuffles.resize(kSeededShuffles);
+  null.tested = std::log10(static_cast<double>(search.grid.alignments()));
+  spread(kSeededShuffles, threads, [&](int r) {
+    seedWord own(first + 40503u * static_cast<unsigned int>(r + 1));
+    CodeSequences copy = searched;
+    for (std::vector<unsigned char> &s : copy) dinucleotideShuffle(s, own);
+    null.shuffles[r] = ScanSequences(std::move(copy));
+    const std::vector<Word> patterns = search.patterns(null.shuffles[r]);
+    for (std::size_t wi = 0; wi < search.grid.widths.size(); wi++)
+      null.optima[r].push_back(search.atWidth(null.shuffles[r], patterns, wi, own.word));
+  });
+  return null;
+}
+
+// The alignment a round keeps: of the widths whose best alignment comes
+// within a factor kSeededWidthSlack of the best of all and below the level,
+// the narrowest (a wider alignment takes in chance columns beside a motif).
+struct Chosen {
+  std::size_t width = 0, share = 0;
+  double log10p = 0;
+};
+
+std::optional<Chosen> chooseAlignment(const GridAlignments &found, const ShuffledNull &null,
+                                      double level) {
+  std::vector<Chosen> best(found.size());
+  for (std::size_t wi = 0; wi < found.size(); wi++) {
+    best[wi].width = wi;
+    for (std::size_t ki = 0; ki < found[wi].size(); ki++) {
+      const double p = null.log10p(wi, ki, found[wi][ki].score);
+      if (p < best[wi].log10p) best[wi] = {wi, ki, p};
+    }
+  }
+  double lowest = 0;
+  for (const Chosen &c : best) lowest = std::min(lowest, c.log10p);
+  for (const Chosen &c : best)
+    if (c.log10p < level && c.log10p <= lowest + std::log10(kSeededWidthSlack)) return c;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllConstants &allCons) {
@@ -185,7 +247,8 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
   const bool bothStrands = allCons.rev == 1;
   MotifSearchPlan plan;
   // Random windows start the search where the input is small; a large one
-  // has enough of a motif's sites for the over-represented words to hold it.
+  // has enough of a motif's sites for the over-represented patterns to seed
+  // it.
   double bases = 0;
   for (const std::vector<unsigned char> &s : searched) bases += static_cast<double>(s.size());
   plan.windowSeeds = std::min({plan.windowSeeds, allCons.seededStarts,
@@ -193,29 +256,7 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
   const Searcher search{grid, bothStrands, baseFrequencies(searched, bothStrands), plan};
   // Draws of their own, the same in every run and every part of the analysis.
   const unsigned int first = static_cast<unsigned int>(allCons.seed) * 2654435761u + 11u;
-
-  // Every shuffle's optima, once, the shuffles spread over the threads.
-  std::vector<GridAlignments> shuffled(kSeededShuffles);
-  std::vector<ScanSequences> shuffles(kSeededShuffles);
-  spread(kSeededShuffles, allCons.threads, [&](int r) {
-    seedWord own(first + 40503u * static_cast<unsigned int>(r + 1));
-    CodeSequences copy = searched;
-    for (std::vector<unsigned char> &s : copy) dinucleotideShuffle(s, own);
-    shuffles[r] = ScanSequences(std::move(copy));
-    const std::vector<Word> patterns = search.patterns(shuffles[r]);
-    for (std::size_t wi = 0; wi < grid.widths.size(); wi++)
-      shuffled[r].push_back(search.atWidth(shuffles[r], patterns, wi, own.word));
-  });
-  // log10 of the chance of an alignment as strong, times the alignments
-  // compared.
-  const double tested = std::log10(static_cast<double>(grid.alignments()));
-  auto log10p = [&](std::size_t wi, std::size_t ki, double score) {
-    std::vector<double> optima;
-    for (const GridAlignments &g : shuffled)
-      if (std::isfinite(g[wi][ki].score)) optima.push_back(g[wi][ki].score);
-    if (optima.size() < 2 || !std::isfinite(score)) return 0.0;
-    return gumbelLog10Tail(fitGumbel(optima), score) + tested;
-  };
+  const ShuffledNull null = searchShuffles(searched, search, first, allCons.threads);
   const double level = std::log10(kSeededMotifLevel);
 
   ScanSequences seqs(searched);
@@ -227,33 +268,17 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
     const unsigned int roundStart = first ^ (0x9e3779b9u * static_cast<unsigned int>(round + 1));
     spread(static_cast<int>(grid.widths.size()), allCons.threads,
            [&](int wi) { found[wi] = search.atWidth(seqs, patterns, wi, roundStart); });
-    // The best alignment of each width; of the widths whose best comes
-    // within a factor kSeededWidthSlack of the best of all, the narrowest
-    // (a wider alignment takes in chance columns beside a motif).
-    std::vector<double> widthBest(found.size(), 0);
-    std::vector<std::size_t> widthShare(found.size(), 0);
-    for (std::size_t wi = 0; wi < found.size(); wi++)
-      for (std::size_t ki = 0; ki < found[wi].size(); ki++) {
-        const double p = log10p(wi, ki, found[wi][ki].score);
-        if (p < widthBest[wi]) {
-          widthBest[wi] = p;
-          widthShare[wi] = ki;
-        }
-      }
-    const double best = *std::min_element(widthBest.begin(), widthBest.end());
-    if (best >= level) break;
-    std::size_t bw = 0;
-    while (widthBest[bw] > best + std::log10(kSeededWidthSlack) || widthBest[bw] >= level) bw++;
-    const std::size_t bk = widthShare[bw];
-    const SeededAlignment &top = found[bw][bk];
-    const int w = grid.widths[bw];
+    const std::optional<Chosen> chosen = chooseAlignment(found, null, level);
+    if (!chosen) break;
+    const SeededAlignment &top = found[chosen->width][chosen->share];
+    const int w = grid.widths[chosen->width];
 
     // Its sites are the windows of its core that reach the threshold; they
     // and the alignment's own are masked for the next round.
     seededMotif motif = coreMotif(top, w, allCons);
-    motif.log10p = widthBest[bw];
+    motif.log10p = chosen->log10p;
     const ColumnMatrix table = logOdds(motif.alignment.counts, search.background);
-    double threshold = siteThreshold(seqs, shuffles, table, bothStrands);
+    double threshold = siteThreshold(seqs, null.shuffles, table, bothStrands);
     if (!std::isfinite(threshold)) threshold = weakestSite(searched, table, motif.alignment.sites);
     for (const ScoredWindow &win : seqs.windowsAbove(table, bothStrands, threshold))
       seqs.mask(win.seq, win.pos, motif.width);
@@ -261,7 +286,9 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
     placeSites(motif, table, threshold, input, bothStrands);
     motif.lowComplexity = lowComplexityMotif(motif.alignment.counts);
     (motif.lowComplexity ? repeats : real)++;
-    motifs.push_back(std::move(motif));
+    // A motif whose windows earlier motifs took is not one of its own.
+    if (static_cast<int>(motif.alignment.sites.size()) >= kSeededFewestSites)
+      motifs.push_back(std::move(motif));
   }
   return motifs;
 }
