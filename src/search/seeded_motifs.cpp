@@ -261,8 +261,10 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
 
   ScanSequences seqs(searched);
   ScanSequences input(all);  // where the motifs' sites are placed
+  // No more motifs than a model has slots for.
+  const int most = std::min(kSeededMotifsMost, allCons.m);
   int real = 0, repeats = 0;
-  for (int round = 0; real < kSeededMotifsMost && repeats < kSeededLowComplexityMost; round++) {
+  for (int round = 0; real < most && repeats < kSeededLowComplexityMost; round++) {
     const std::vector<Word> patterns = search.patterns(seqs);
     GridAlignments found(grid.widths.size());
     const unsigned int roundStart = first ^ (0x9e3779b9u * static_cast<unsigned int>(round + 1));

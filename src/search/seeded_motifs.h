@@ -7,13 +7,14 @@
 // carry, and none that a third of them do; one width finds neither a motif
 // much narrower (its columns drown in chance ones) nor one wider. So the
 // search aligns 8, 12, 16 and 20 columns, each at a site in every sequence,
-// in a half, a quarter and an eighth of them, and keeps the alignment that is
-// least likely among the shuffles' optima of its own width and share; that
+// in a half, a quarter and an eighth of them, and judges each alignment by
+// its chance among the shuffles' optima of its own width and share; that
 // chance, times the alignments compared, must stay below kSeededMotifLevel.
-// Its sites are masked and the search goes on, judged against the same
-// shuffles (a masked input holds fewer and weaker chance alignments, so the
-// test only gets stricter), until an alignment falls short. Each motif's
-// width is then that of its informative core.
+// The shuffles are searched once: the motif's sites are masked and the
+// search goes on, judged against the same shuffles (a masked input holds
+// fewer and weaker chance alignments, so the test only gets stricter), until
+// an alignment falls short. Each motif's width is that of its informative
+// core.
 #pragma once
 
 #include <vector>
@@ -41,17 +42,18 @@ inline constexpr long long kSeededPieceBases = 500;
 
 // Random windows start the search, as many as scan this many bases in all
 // (a large input has enough of a motif's sites for its over-represented
-// words to seed it), at most the plan's and --seeded-starts.
+// patterns to seed it), at most the plan's and --seeded-starts.
 inline constexpr double kSeededWindowBases = 2.4e6;
 
-// Rounds of the search at most: motifs of low complexity are masked and
-// returned too, but count apart.
+// Rounds of the search at most (and no more motifs than -m): motifs of low
+// complexity are masked and returned too, but count apart.
 inline constexpr int kSeededMotifsMost = 10;
 inline constexpr int kSeededLowComplexityMost = 4;
 
 // The seeded motifs of the analysis in the order found, each with its sites
-// in the input (the best window of every sequence that scores as well as its
-// alignment's weakest site), its core's width and the chance the search
-// gave it; motifs of low complexity marked. None when allCons.seededStarts
-// is 0 or the input holds fewer than two sequences.
+// in the input (the best window of every sequence at a score where the
+// input's pieces outnumber the shuffles' ones reaching it), its core's width
+// and the chance the search gave it (already times the alignments compared);
+// motifs of low complexity marked. None when allCons.seededStarts is 0 or the
+// input holds fewer than two sequences.
 std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllConstants &allCons);
