@@ -62,10 +62,10 @@ std::vector<WindowKey> keysOf(const std::vector<ScoredWindow> &windows) {
   return keys;
 }
 
-// Realigns from a start until its windows repeat or plan.iterations rounds
-// are done; the best alignment met.
-Start climb(const ScanSequences &seqs, bool bothStrands, const std::array<double, 4> &background,
-            int sites, Start start, int iterations) {
+// Realigns from a start until its windows repeat or `iterations` rounds are
+// done; the best alignment met.
+Start realign(const ScanSequences &seqs, bool bothStrands, const std::array<double, 4> &background,
+              int sites, Start start, int iterations) {
   const int w = static_cast<int>(start.counts.size());
   Start best = start;
   ColumnMatrix counts = std::move(start.counts);
@@ -81,6 +81,49 @@ Start climb(const ScanSequences &seqs, bool bothStrands, const std::array<double
     if (score > best.score && !lowComplexityMotif(counts)) best = {score, counts, std::move(windows)};
     if (chosen == previous) break;
     previous = std::move(chosen);
+  }
+  return best;
+}
+
+// Columns an alignment is tried shifted by, either way.
+constexpr int kShifts = 3;
+
+// The alignment's windows moved by `shift` columns of the motif (towards its
+// right end when positive; a reverse-strand window moves the other way on
+// the forward strand), those that would leave their known bases dropped.
+Start shifted(const ScanSequences &seqs, const std::array<double, 4> &background, const Start &from,
+              int shift) {
+  const int w = static_cast<int>(from.counts.size());
+  Start moved;
+  for (const ScoredWindow &win : from.windows) {
+    const int pos = win.reverse ? win.pos - shift : win.pos + shift;
+    if (pos < 0 || pos + w > static_cast<int>(seqs.codes()[win.seq].size()) ||
+        seqs.knownFrom(win.seq, pos) < w)
+      continue;
+    moved.windows.push_back({0, win.seq, pos, win.reverse});
+  }
+  if (moved.windows.size() < from.windows.size()) return moved;  // score -inf
+  moved.counts = seqs.countWindows(moved.windows, w);
+  moved.score = alignmentScore(moved.counts, background);
+  return moved;
+}
+
+// Realigns from a start, then tries the result shifted by up to kShifts
+// columns either way (realignment alone keeps an alignment in the register
+// it started in, a few columns off its motif) and realigns again from the
+// best shift while that gains.
+Start climb(const ScanSequences &seqs, bool bothStrands, const std::array<double, 4> &background,
+            int sites, Start start, int iterations) {
+  Start best = realign(seqs, bothStrands, background, sites, std::move(start), iterations);
+  for (int round = 0; round < kShifts && std::isfinite(best.score); round++) {
+    Start next;
+    for (int shift = -kShifts; shift <= kShifts; shift++) {
+      if (shift == 0) continue;
+      Start moved = shifted(seqs, background, best, shift);
+      if (moved.score > next.score && !lowComplexityMotif(moved.counts)) next = std::move(moved);
+    }
+    if (!(next.score > best.score)) break;
+    best = realign(seqs, bothStrands, background, sites, std::move(next), iterations);
   }
   return best;
 }
