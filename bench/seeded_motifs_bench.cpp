@@ -61,11 +61,20 @@ int main(int argc, char **argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("input: %s (%d sequences), %d starts, %d threads\n", fastafile.c_str(), X.num,
               allCons.seededStarts, allCons.threads);
-  for (const seededMotif &m : found)
-    if (!m.alignment.sites.empty())
-      std::printf("motif\t%s\twidth %d\tsites %zu\tlog10p %.2f\t%s\n",
-                  consensusOf(m.alignment.counts).c_str(), m.width, m.alignment.sites.size(),
-                  m.log10p, m.lowComplexity ? "low complexity" : "offered");
+  const CodeSequences forward = forwardSequences(X);
+  for (seededMotif &m : found) {
+    if (m.alignment.sites.empty()) continue;
+    // The one seeded motif carries its sites alone.
+    if (m.alignment.counts.empty()) {
+      std::vector<ScoredWindow> windows;
+      for (const AlignedSite &site : m.alignment.sites)
+        windows.push_back({0, site.seq, site.pos, site.reverse});
+      m.alignment.counts = countWindows(forward, windows, m.width);
+    }
+    std::printf("motif\t%s\twidth %d\tsites %zu\tlog10p %.2f\t%s\n",
+                consensusOf(m.alignment.counts).c_str(), m.width, m.alignment.sites.size(),
+                m.log10p, m.lowComplexity ? "low complexity" : "offered");
+  }
   std::printf("start-up:              %.3f s\n",
               std::chrono::duration<double>(searchStart - start).count());
   std::printf("seeded search:         %.3f s\n",

@@ -32,7 +32,8 @@ several-motif seeded search of --discover alone instead of whole analyses:
 an analysis calls the motifs the runs would be offered (low-complexity ones
 apart), so the share of motif-free analyses with a call is the search's rate
 of false motifs per analysis, and `low_complexity` counts the analyses in
-which it marked one.
+which it marked one. `--options "-n 1 --single"` runs the one seeded motif of
+a run without --discover instead, for comparison.
 
     cmake --build build --target seeded_motifs_bench
     python3 bench/significance_calibration.py --seeded-search build/bench/seeded_motifs_bench \
@@ -182,9 +183,13 @@ def matches(consensus, planted):
 
 
 def search_alone(search, kind, k, work, options, bits):
-    """The seeded search alone: the motifs the runs would be offered."""
+    """The seeded search alone: the motifs the runs would be offered (with
+    --single in the options, the one seeded motif of a run without
+    --discover)."""
     fasta, planted = make_data(kind, k, work, bits)
-    result = subprocess.run([search, "--discover", "-f", fasta, "-o", "unused", "-a", str(k + 1)]
+    mode = ["--seeded-starts", "1000"] if "--single" in options else ["--discover"]
+    options = [o for o in options if o != "--single"]
+    result = subprocess.run([search] + mode + ["-f", fasta, "-o", "unused", "-a", str(k + 1)]
                             + options, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             text=True, check=True)
     called, found, repeats, rows = 0, False, 0, []
