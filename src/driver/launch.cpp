@@ -81,6 +81,12 @@ void launchScript(const char *interpreter, const std::string &script,
   }
 }
 
+void launchSummaryScript(const std::string &D, const std::string &dir, const std::string &fasta,
+                         std::FILE *prog) {
+  launchScript(pythonInterpreter(), dir + "/summariseRun.py",
+               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
+}
+
 }  // namespace
 
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
@@ -88,10 +94,13 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   const char *python = pythonInterpreter();
   // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
   launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
-  launchScript(python, dir + "/summariseRun.py",
-               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
+  launchSummaryScript(D, dir, fasta, prog);
   launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog);
   launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
+}
+
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta) {
+  launchSummaryScript(D, dir, fasta, nullptr);
 }
 
 namespace {

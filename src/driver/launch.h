@@ -17,3 +17,6 @@ const char *rscriptInterpreter();
 // Their results and failures are ignored: nothing of the run depends on them.
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog);
+
+// Runs the summary page script alone on the run directory D.
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta);

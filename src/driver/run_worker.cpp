@@ -13,6 +13,7 @@
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
+#include "report/enrichment_table.h"
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
@@ -88,6 +89,7 @@ void performRun(threadStruct &task, int i) {
       searched.push_back({seededMotifNumber(X, cleanedUp, motif), motif.log10p});
   writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
                                   searched));
+  if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);

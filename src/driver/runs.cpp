@@ -11,6 +11,7 @@
 #include "common/fatal.h"
 #include "driver/completion.h"
 #include "driver/interrupt.h"
+#include "driver/launch.h"
 #include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
@@ -43,7 +44,8 @@ bool contiguous(const std::vector<int> &runs) {
 
 }  // namespace
 
-void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved) {
+void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved,
+                    const std::function<void(const std::string &)> &made) {
   std::fprintf(stdout, "globalbest is %lf at run %d\n", best, bestRun);
   if (bestRun == -100)
     fatalMessage(stderr, "No run recorded a posterior; %s/bestSolution was not made.\n",
@@ -52,6 +54,7 @@ void finishAnalysis(const std::string &prefix, double best, int bestRun, bool mo
   const std::string to = prefix + "/bestSolution";
   if (!moved && std::rename(from.c_str(), to.c_str()) != 0)
     fatalMessage(stderr, "%s cannot be renamed to %s.\n", from.c_str(), to.c_str());
+  if (made) made(to);
   std::fprintf(stdout, "\nDone; exitting.\nOutput is in %s/bestSolution\n", prefix.c_str());
 }
 
@@ -78,6 +81,8 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
 
   const std::vector<seededMotif> seeded =
       todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
+  // A property of the input alone: made once, the same in every run directory.
+  const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
@@ -90,6 +95,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.X = &X;
     task.allCons = &allCons;
     task.seeded = &seeded;
+    task.enrichment = &enrichment;
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;
@@ -124,7 +130,12 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
                  last, prefix.c_str());
     return 0;
   }
-  finishAnalysis(prefix, globalBest.best, globalBest.bestRun,
-                 movedRun == globalBest.bestRun);
+  // The best run's page was made when that run ended: made again now, it
+  // shows the whole analysis (its wall time).
+  const auto remakePage = [&](const std::string &best) {
+    if (plan.scripts) launchSummary(best, allCons.basepath, fastafile);
+  };
+  finishAnalysis(prefix, globalBest.best, globalBest.bestRun, movedRun == globalBest.bestRun,
+                 remakePage);
   return 0;
 }

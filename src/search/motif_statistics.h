@@ -43,7 +43,8 @@ struct MotifStatistics {
   ColumnMatrix coreCounts;
   MotifSignificance significance;
   std::vector<int> similar;  // numbers of the motifs whose cores are similar
-  KnownMatch match;          // points into the table's collections
+  std::vector<KnownMatch> matches;  // the best kKnownMatches, the best first; they point
+                                    // into the table's collections
   bool lowComplexity = false;  // a repeat or a run (see search/low_complexity)
 };
 

@@ -224,6 +224,10 @@ expected_launches() {
     printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
       "$py" "$D" "$input" "$prog"
   done
+  # Once the analysis is done, its best run's page again, for the whole
+  # analysis's wall time.
+  printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
+    "$py" "$input" "$out/bestSolution/info.txt" "$out/bestSolution/pssm.txt" "$out/bestSolution"
 }
 
 launches() {

@@ -68,7 +68,8 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
 // keeps low-complexity motifs.
 TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   MotifTable table;
-  table.collections.push_back({"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix(4)}}});
+  table.collections.push_back(
+      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}});
   ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
   ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
   ReportedMotif fourth{4, 30, ColumnMatrix(8), "CACACACA"};
@@ -77,9 +78,7 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   a.core = {1, 3, 5.5};
   a.significance.log10p = -4;  // three motifs tested: 3e-04
   a.similar = {3};
-  a.match.motif = &table.collections[0].motifs[0];
-  a.match.alignment = {0.91234, -2, true, 4};
-  a.match.log10Evalue = -2.5;
+  a.matches = {{&table.collections[0].motifs[0], {0.91234, -2, true, 4}, -2.5}};
   b.core = {0, 2, 1.004};
   b.significance.log10p = -1;  // 0.3: not significant
   c.core = {0, 7, 9};
@@ -106,6 +105,12 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   EXPECT_EQ(readFile(dir + "/motifs.tsv"),
             header + rows + "4\t30\t8\tCACACACA\t1\t8\tCACACACA\t9.00\t3e-06\tyes\t\t\t\t\t\t\tyes\n");
   EXPECT_EQ(readFile(dir + "/known_motifs.txt"), "/db/known.jaspar\t1\n");
+  // The known matrix's columns as frequencies (an empty column as equal ones).
+  EXPECT_EQ(readFile(dir + "/known_matches.tsv"),
+            "motif\trank\tid\tname\tcollection\tevalue\tscore\toffset\tstrand\tfrequencies\n"
+            "1\t1\tMA0001.1\tONE\t/db/known.jaspar\t0.0032\t0.912\t-2\t-\t"
+            "0.700,0.100,0.100,0.100 0.250,0.250,0.250,0.250\n");
+  std::remove((dir + "/known_matches.tsv").c_str());
   std::remove((dir + "/motifs.tsv").c_str());
   std::remove((dir + "/known_motifs.txt").c_str());
   rmdir(dir.c_str());
