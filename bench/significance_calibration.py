@@ -15,6 +15,10 @@ column `significant`):
   planted-short      the same with sequences of 100 bases (not in the default
                      kinds; without the seeded motif, --seeded-starts 0 in
                      --options, the learning keeps no motif in most of these)
+  shuffled-crp       dinucleotide shuffles of the 18 CRP fragments of glam2's
+                     examples (105 bases each), when installed
+  shuffled-gal       dinucleotide shuffles of the six GAL promoters of
+                     libtfbs-perl's examples (800 bases each), when installed
   shuffled-four3     dinucleotide shuffles of bench/accuracy's four3 set (600
                      sequences of 500 bases on an AT-rich, CpG-poor chain)
   no-motif-600       random sequences without a motif, 600 of 500 bases
@@ -52,6 +56,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REAL = "/usr/lib/R/site-library/PWMEnrich/extdata/tinman-early-top20.fa"
+SMALL = {"shuffled-crp": "/usr/share/doc/glam2/examples/crp0.s",
+         "shuffled-gal": "/usr/share/doc/libtfbs-perl/examples/t/test_meme.fa"}
 COMPLEMENT = str.maketrans("ACGT", "TGCA")
 
 
@@ -146,8 +152,9 @@ def make_data(kind, k, work, bits):
     maker = [sys.executable, os.path.join(ROOT, "examples", "make_example.py"), "--out", prefix,
              "--seed", str(1000 + k)]
     planted = None
-    if kind == "shuffled-example" or kind == "shuffled-real":
-        source = os.path.join(ROOT, "examples", "example.fa") if kind == "shuffled-example" else REAL
+    if kind in ("shuffled-example", "shuffled-real") or kind in SMALL:
+        source = (os.path.join(ROOT, "examples", "example.fa") if kind == "shuffled-example"
+                  else SMALL.get(kind, REAL))
         rng = random.Random(k)
         write_fasta(prefix + ".fa", [(h, dinucleotide_shuffle(s, rng)) for h, s in read_fasta(source)])
     elif kind == "no-motif":
@@ -246,7 +253,8 @@ def main():
                     help="the seeded_motifs_bench program: run the seeded search alone")
     args = ap.parse_args()
 
-    kinds = [k for k in args.kinds.split(",") if k != "shuffled-real" or os.path.exists(REAL)]
+    kinds = [k for k in args.kinds.split(",")
+             if os.path.exists({"shuffled-real": REAL}.get(k, SMALL.get(k, ROOT)))]
     options = args.options.split()
     if args.seeded_search and args.options == ap.get_default("options"):
         options = ["-n", "1"]

@@ -31,14 +31,20 @@ bool judged(const ColumnMatrix &counts, int period) {
 }  // namespace
 
 double letterRepeatShare(const ColumnMatrix &counts, int period) {
-  if (!judged(counts, period)) return 0;
+  if (period < 1) return 0;
+  // A column of less than kLetterBits has no letter of its own.
   std::vector<int> letters;
   for (const std::array<double, 4> &col : counts)
-    letters.push_back(static_cast<int>(std::max_element(col.begin(), col.end()) - col.begin()));
-  const int pairs = static_cast<int>(letters.size()) - period;
-  int same = 0;
-  for (int j = 0; j < pairs; j++) same += letters[j] == letters[j + period];
-  return static_cast<double>(same) / pairs;
+    letters.push_back(columnInformation(col) < kLetterBits
+                          ? -1
+                          : static_cast<int>(std::max_element(col.begin(), col.end()) - col.begin()));
+  int pairs = 0, same = 0;
+  for (std::size_t j = 0; j + period < letters.size(); j++) {
+    if (letters[j] < 0 || letters[j + period] < 0) continue;
+    pairs++;
+    same += letters[j] == letters[j + period];
+  }
+  return pairs < kLowComplexityPairs ? 0 : static_cast<double>(same) / pairs;
 }
 
 double periodicShare(const ColumnMatrix &counts, int period) {
@@ -63,15 +69,44 @@ double periodicShare(const ColumnMatrix &counts, int period) {
   return kept / total;
 }
 
+namespace {
+
+double scoreAt(const ColumnMatrix &counts, int period) {
+  return (letterRepeatShare(counts, period) + periodicShare(counts, period)) / 2;
+}
+
+}  // namespace
+
 double repeatScore(const ColumnMatrix &counts) {
   double score = 0;
-  for (int period = 1; period <= 3; period++)
-    score = std::max(score, (letterRepeatShare(counts, period) + periodicShare(counts, period)) / 2);
+  for (int period = 1; period <= 3; period++) score = std::max(score, scoreAt(counts, period));
   return score;
 }
 
+int repeatPeriod(const ColumnMatrix &counts) {
+  int best = 1;
+  for (int period = 2; period <= 3; period++)
+    if (scoreAt(counts, period) > scoreAt(counts, best)) best = period;
+  return best;
+}
+
+std::pair<int, int> repeatRun(const std::vector<unsigned char> &seq, int pos, int w, int period) {
+  const int n = static_cast<int>(seq.size());
+  int from = std::clamp(pos, 0, n), to = std::clamp(pos + w, from, n);
+  while (from > 0 && from - 1 + period < n && seq[from - 1] < 4 &&
+         seq[from - 1] == seq[from - 1 + period])
+    from--;
+  while (to < n && to - period >= 0 && seq[to] < 4 && seq[to] == seq[to - period]) to++;
+  return {from, to};
+}
+
 bool lowComplexityMotif(const ColumnMatrix &counts) {
-  return repeatScore(coreColumns(counts, informativeCore(counts))) >= kLowComplexityScore;
+  // A matrix without an informative column is no motif of any kind.
+  const bool informative = std::any_of(counts.begin(), counts.end(), [](const auto &col) {
+    return columnInformation(col) >= kCoreBits;
+  });
+  return informative &&
+         repeatScore(coreColumns(counts, informativeCore(counts))) >= kLowComplexityScore;
 }
 
 bool lowComplexityWord(const std::vector<unsigned char> &word) {

@@ -6,8 +6,8 @@
 // unit again and again, so the motif repeats itself with the unit's period d
 // (1, 2 or 3 columns), in its letters and in its information:
 // - the letter share: of the informative core's consensus letters (the most
-//   frequent base of each column), the share that equal the letter d
-//   columns before (ordinary sequence: about 0.3);
+//   frequent base of each column holding kLetterBits or more), the share
+//   that equal the letter d columns before (ordinary sequence: about 0.3);
 // - the information share: the share of the core's information (bits against
 //   an even background) that is kept when its columns are averaged by their
 //   place in the unit (all of them for d = 1, every other one for d = 2,
@@ -30,10 +30,14 @@
 inline constexpr double kLowComplexityScore = 0.6;
 // Pairs of columns a period is judged on at least.
 inline constexpr int kLowComplexityPairs = 6;
+// A column has a consensus letter from this information on (bits, as
+// columnInformation gives them).
+inline constexpr double kLetterBits = 0.25;
 
-// The share of the consensus letters (most frequent base per column) of the
-// matrix that equal the letter `period` columns before; 0 with fewer than
-// kLowComplexityPairs pairs.
+// The share of the consensus letters (most frequent base of each column of
+// kLetterBits or more) of the matrix that equal the letter `period` columns
+// before, over the pairs of columns that both have one; 0 with fewer than
+// kLowComplexityPairs such pairs.
 double letterRepeatShare(const ColumnMatrix &counts, int period);
 
 // The share of the matrix's information (bits against an even background,
@@ -45,8 +49,17 @@ double periodicShare(const ColumnMatrix &counts, int period);
 // The repeat score of a matrix, all of its columns.
 double repeatScore(const ColumnMatrix &counts);
 
-// True when the repeat score of the motif's informative core (see
-// motif_core) reaches kLowComplexityScore.
+// The period (1, 2 or 3) at which the matrix's repeat score is highest.
+int repeatPeriod(const ColumnMatrix &counts);
+
+// The run of repeated sequence a window [pos, pos + w) of a repeat motif lies
+// in: the window stretched either way as long as each base equals the one
+// `period` bases further in. First and one past the last position.
+std::pair<int, int> repeatRun(const std::vector<unsigned char> &seq, int pos, int w, int period);
+
+// True when the motif has an informative core (see motif_core) and its
+// repeat score reaches kLowComplexityScore; a matrix without a column of
+// kCoreBits is no motif and never of low complexity.
 bool lowComplexityMotif(const ColumnMatrix &counts);
 
 // True when a word of base codes repeats a unit of one to three letters, at

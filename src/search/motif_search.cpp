@@ -78,7 +78,7 @@ Start realign(const ScanSequences &seqs, bool bothStrands, const std::array<doub
     counts = seqs.countWindows(windows, w);
     const double score = alignmentScore(counts, background);
     std::vector<WindowKey> chosen = keysOf(windows);
-    if (score > best.score && !lowComplexityMotif(counts)) best = {score, counts, std::move(windows)};
+    if (score > best.score) best = {score, counts, std::move(windows)};
     if (chosen == previous) break;
     previous = std::move(chosen);
   }
@@ -120,7 +120,7 @@ Start climb(const ScanSequences &seqs, bool bothStrands, const std::array<double
     for (int shift = -kShifts; shift <= kShifts; shift++) {
       if (shift == 0) continue;
       Start moved = shifted(seqs, background, best, shift);
-      if (moved.score > next.score && !lowComplexityMotif(moved.counts)) next = std::move(moved);
+      if (moved.score > next.score) next = std::move(moved);
     }
     if (!(next.score > best.score)) break;
     best = realign(seqs, bothStrands, background, sites, std::move(next), iterations);
@@ -298,7 +298,6 @@ std::vector<SeededAlignment> strongestAlignments(const ScanSequences &seqs, bool
       for (int j = 0; j < w; j++)
         for (int b = 0; b < 4; b++) sum[j][b] += more[j][b];
       added = sites;
-      if (lowComplexityMotif(sum)) continue;
       offer(starts[s], plan.climbed,
             {alignmentScore(sum, background), sum,
              std::vector<ScoredWindow>(windows.begin(), windows.begin() + sites)});

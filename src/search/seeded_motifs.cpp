@@ -279,14 +279,23 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
     // and the alignment's own are masked for the next round.
     seededMotif motif = coreMotif(top, w, allCons);
     motif.log10p = chosen->log10p;
+    // A repeat's sites lie in longer runs of it: the whole run is masked, so
+    // that its rest comes back as no motif of its own.
+    const bool repeat = lowComplexityMotif(motif.alignment.counts);
+    const int period = repeatPeriod(motif.alignment.counts);
+    auto maskWindow = [&](ScanSequences &where, int seq, int pos, int width) {
+      const std::pair<int, int> run =
+          repeat ? repeatRun(where.codes()[seq], pos, width, period) : std::make_pair(pos, pos + width);
+      where.mask(seq, run.first, run.second - run.first);
+    };
     const ColumnMatrix table = logOdds(motif.alignment.counts, search.background);
     double threshold = siteThreshold(seqs, null.shuffles, table, bothStrands);
     if (!std::isfinite(threshold)) threshold = weakestSite(searched, table, motif.alignment.sites);
     for (const ScoredWindow &win : seqs.windowsAbove(table, bothStrands, threshold))
-      seqs.mask(win.seq, win.pos, motif.width);
-    for (const AlignedSite &site : top.sites) seqs.mask(site.seq, site.pos, w);
+      maskWindow(seqs, win.seq, win.pos, motif.width);
+    for (const AlignedSite &site : top.sites) maskWindow(seqs, site.seq, site.pos, w);
     placeSites(motif, table, threshold, input, bothStrands);
-    motif.lowComplexity = lowComplexityMotif(motif.alignment.counts);
+    motif.lowComplexity = repeat || lowComplexityMotif(motif.alignment.counts);
     (motif.lowComplexity ? repeats : real)++;
     // A motif whose windows earlier motifs took is not one of its own.
     if (static_cast<int>(motif.alignment.sites.size()) >= kSeededFewestSites)

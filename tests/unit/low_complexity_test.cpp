@@ -61,6 +61,10 @@ TEST(LowComplexity, BindingSitesAreNot) {
       SCOPED_TRACE(testing::Message() << word << " noise " << noise);
       EXPECT_FALSE(lowComplexityMotif(sitesOf(word, noise)));
     }
+  // Nor is a matrix without information, such as a motif that never learned
+  // (every column's bases tie, or nearly: the same first letter in each).
+  EXPECT_FALSE(lowComplexityMotif(ColumnMatrix(12, {135, 135, 135, 135})));
+  EXPECT_FALSE(lowComplexityMotif(sitesOf("NNNNNNNNNNNN", 0, 540)));
 }
 
 TEST(LowComplexity, ShareMeasures) {
@@ -75,6 +79,18 @@ TEST(LowComplexity, ShareMeasures) {
   EXPECT_GT(periodicShare(ca, 2), 0.95);
   EXPECT_EQ(periodicShare(sitesOf("AAAAAA", 0, 60, 0), 1), 0);  // five pairs only
   EXPECT_EQ(letterRepeatShare(sitesOf("CACACACA", 0, 60, 0), 3), 0);
+}
+
+TEST(LowComplexity, ARepeatsRunReachesAsFarAsItsPeriod) {
+  // ..G CACACACA CAT: a window inside the run stretches to its ends.
+  const std::string text = "GTCACACACACATG";
+  std::vector<unsigned char> seq;
+  for (char c : text) seq.push_back(static_cast<unsigned char>(std::string("ACGT").find(c)));
+  EXPECT_EQ(repeatRun(seq, 4, 4, 2), std::make_pair(2, 12));
+  EXPECT_EQ(repeatRun(seq, 4, 4, 1), std::make_pair(4, 8));
+  seq[3] = 4;  // an unknown base ends it
+  EXPECT_EQ(repeatRun(seq, 4, 4, 2), std::make_pair(4, 12));
+  EXPECT_EQ(repeatPeriod(sitesOf("CAGCAGCAGCAG", 0.1, 60, 0)), 3);
 }
 
 TEST(LowComplexity, Words) {
