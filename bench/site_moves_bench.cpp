@@ -1,12 +1,17 @@
 // Sweeps of the Gibbs site move over random stores: time per call, stored
 // positions weighed per second, and heap allocations per call (counted by
-// replacing the global operator new in this program only).
+// replacing the global operator new in this program only); the window
+// weights in double precision and as fast weights (the *Fast benchmarks),
+// on the widest vector path the processor has (CISPROG_SIMD=avx2 or scalar
+// caps it).
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "allocation_counter.h"
 #include "model/init.h"
+#include "references.h"
+#include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 #include "sequence/background.h"
@@ -23,19 +28,18 @@ struct benchSetup {
 // `sequences` random sequences of 500 bases on both strands, three motifs
 // of the given width at random sites.
 benchSetup makeSetup(int width, int sequences) {
-  benchSetup s;
-  s.allCons = testsupport::defaultSettings();
-  s.allCons.m = 3;
-  s.allCons.r = 3;
-  s.allCons.initw = width;
-  s.allCons.minw = width < 6 ? width : 6;
+  structForAllConstants allCons = testsupport::defaultSettings();
+  allCons.m = 3;
+  allCons.r = 3;
+  allCons.initw = width;
+  allCons.minw = width < 6 ? width : 6;
   std::mt19937 rng(11);
   std::vector<std::string> seqs;
   for (int i = 0; i < sequences; i++) seqs.push_back(testsupport::randomDNA(rng, 500, 0.002));
-  s.X = testsupport::storeFromSequences(seqs, s.allCons);
+  FASTA X = testsupport::storeFromSequences(seqs, allCons);
   seedWord seeds = 7;
-  s.model = initializeRandomModel(s.X, s.allCons, seeds);
-  return s;
+  modelStruct model = initializeRandomModel(X, allCons, seeds);
+  return {allCons, std::move(X), std::move(model)};
 }
 
 // The position weights computed the plain way, through the window scores
@@ -43,19 +47,16 @@ benchSetup makeSetup(int width, int sequences) {
 // weights of the move.
 void plainWindowScores(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  modelStruct &model = s.model;
+  const modelStruct &model = s.model;
   long calls = 0;
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
-        const int keep = model.z[i][k];
         double sum = 0;
         for (int p = 0; p < s.X.length[i]; p++) {
-          model.z[i][k] = p;
-          double a = scorePieceByMotifAO(s.X, model, k, i);
+          double a = testsupport::windowCountProduct(s.X, model, k, i, p);
           if (a != 0) sum += a / tableOfBackground(s.X, i, p, model.motifs[k].w);
         }
-        model.z[i][k] = keep;
         benchmark::DoNotOptimize(sum);
         calls++;
       }
@@ -65,16 +66,40 @@ void plainWindowScores(benchmark::State &state) {
 }
 
 // The weights of the move alone (no draw, no bookkeeping).
+template <bool fast>
 void siteWeightsOnly(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   modelStruct &model = s.model;
   std::vector<double> weights(2000);
   runWorkspace run;
+  run.reserve(s.X, model);
   long calls = 0;
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
-        benchmark::DoNotOptimize(siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data(), run));
+        double sum = 0;
+        if (!fast || !fastSiteWeights(s.X, model, k, i, 0.01, 1.0, s.allCons.pseudo,
+                                      weights.data(), run, sum))
+          sum = siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data(), run);
+        benchmark::DoNotOptimize(sum);
+        calls++;
+      }
+  }
+  state.counters["ns_per_call"] = benchmark::Counter(
+      static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The sum of window ratios, once per sequence and motif.
+void ratioSumFast(benchmark::State &state) {
+  benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  modelStruct &model = s.model;
+  runWorkspace run;
+  run.reserve(s.X, model);
+  long calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < model.numOfSequences; i++)
+      for (int k = 0; k < model.numOfMotifs; k++) {
+        benchmark::DoNotOptimize(logWindowRatioSum(s.X, i, model.motifs[k], s.allCons.pseudo, run));
         calls++;
       }
   }
@@ -83,8 +108,10 @@ void siteWeightsOnly(benchmark::State &state) {
 }
 
 // state.range(0): motif width; state.range(1): number of sequences.
+template <bool fast>
 void sweepSamplez(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  s.allCons.fastWeights = fast ? 1 : 0;
   const FASTA &X = s.X;
   modelStruct &model = s.model;
   const structForAllConstants &allCons = s.allCons;
@@ -111,10 +138,23 @@ void sweepSamplez(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(sweepSamplez)
+BENCHMARK(sweepSamplez<false>)
+    ->Name("sweepSamplez")
     ->ArgsProduct({{8, 12, 30, 100, 200}, {200}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(siteWeightsOnly)->ArgsProduct({{8, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
+BENCHMARK(sweepSamplez<true>)
+    ->Name("sweepSamplezFast")
+    ->ArgsProduct({{8, 12, 30, 100, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(siteWeightsOnly<false>)
+    ->Name("siteWeightsOnly")
+    ->ArgsProduct({{8, 12, 30, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(siteWeightsOnly<true>)
+    ->Name("siteWeightsOnlyFast")
+    ->ArgsProduct({{8, 12, 30, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ratioSumFast)->ArgsProduct({{8, 12, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
 BENCHMARK(plainWindowScores)->ArgsProduct({{8, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -27,5 +27,7 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.seededStartsGiven = false;
   allCons.discover = 0;
   allCons.keepLowComplexity = 0;
+  allCons.fastWeights = 0;
+  allCons.fastWeightsGiven = false;
   allCons.zprob = kDefaultZprob;
 }

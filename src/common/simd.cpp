@@ -4,6 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// CISPROG_SIMD is `name`.
+bool forced(const char *name) {
+  const char *force = std::getenv("CISPROG_SIMD");
+  return force != nullptr && std::strcmp(force, name) == 0;
+}
+
+}  // namespace
+
 bool avx2Available() {
 #if defined(__x86_64__)
   return __builtin_cpu_supports("avx2");
@@ -12,11 +22,28 @@ bool avx2Available() {
 #endif
 }
 
+bool fmaAvailable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
+bool avx512Available() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
 bool avx2Chosen() {
-  static const bool chosen = [] {
-    const char *force = std::getenv("CISPROG_SIMD");
-    if (force && std::strcmp(force, "scalar") == 0) return false;
-    return avx2Available();
-  }();
+  static const bool chosen = avx2Available() && !forced("scalar");
+  return chosen;
+}
+
+bool avx512Chosen() {
+  static const bool chosen = avx512Available() && !forced("scalar") && !forced("avx2");
   return chosen;
 }

@@ -1,10 +1,22 @@
-// Whether the vector paths run: the processor has AVX2 and the environment
-// does not say CISPROG_SIMD=scalar (a switch for testing the scalar paths,
-// which give the same bits, on a processor that has AVX2).
+// Which vector paths run: the widest instruction set the processor has,
+// capped by the environment's CISPROG_SIMD (scalar or avx2), a switch for
+// testing the narrower paths on a processor that has the wider ones.
 #pragma once
 
 // The processor has AVX2.
 bool avx2Available();
 
-// The vector paths are taken; decided once per process.
+// The processor has fused multiply-add (FMA3), which vector paths beside
+// AVX2 may use.
+bool fmaAvailable();
+
+// The processor (and its operating system) has AVX-512 (its foundation).
+bool avx512Available();
+
+// The AVX2 paths are taken: the processor has AVX2 and CISPROG_SIMD does not
+// say scalar; decided once per process.
 bool avx2Chosen();
+
+// The AVX-512 paths are taken: the processor has AVX-512 and CISPROG_SIMD
+// says neither scalar nor avx2; decided once per process.
+bool avx512Chosen();

@@ -15,6 +15,7 @@
 #include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
+#include "driver/startup.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -77,7 +78,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   std::vector<int> todo;
   for (int i = first; i <= last; i++)
     if (!done[i]) todo.push_back(i);
-  startInterruptHandler(plan.command);
+  beginRuns(plan.command);
 
   const std::vector<seededMotif> seeded =
       todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
@@ -91,7 +92,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   for (int p = 0; p < threads; p++) {
     threadStruct &task = tasks[p];
     task.prefix = prefix;
-    task.fastafile = fastafile;
+    task.fastafile = scriptInput(fastafile, prefix);
     task.X = &X;
     task.allCons = &allCons;
     task.seeded = &seeded;
@@ -99,6 +100,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;
+    task.scriptTimeout = plan.scriptTimeout;
     task.status = progress.slot(p);
     task.runs.assign(todo.begin() + ranges[p].first, todo.begin() + ranges[p].second);
     task.tStart = task.runs.front();
@@ -133,7 +135,8 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   // The best run's page was made when that run ended: made again now, it
   // shows the whole analysis (its wall time).
   const auto remakePage = [&](const std::string &best) {
-    if (plan.scripts) launchSummary(best, allCons.basepath, fastafile);
+    if (plan.scripts)
+      launchSummary(best, allCons.basepath, scriptInput(fastafile, prefix), plan.scriptTimeout);
   };
   finishAnalysis(prefix, globalBest.best, globalBest.bestRun, movedRun == globalBest.bestRun,
                  remakePage);

@@ -10,10 +10,11 @@
 struct structForAllConstants;
 
 // Puts the seeded motif's sites into the model's first empty motif slot,
-// leaving out those that meet another motif's site. Returns false, the model
-// unchanged, when there is no empty slot, when most of its sites meet sites
-// already there (more than a quarter of them: the motif is in the model) or
-// when fewer than -S remain.
+// leaving out those that meet another motif's site. Returns false, the slot
+// left empty (the model as it was but for the rounding of its running sums),
+// when there is no empty slot, when more than a quarter of its sites meet
+// sites already there (the motif is in the model) or when fewer than -S
+// remain.
 bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,
                       const structForAllConstants &allCons);
 

@@ -30,7 +30,7 @@ struct windowInputs {
   const double *freq;
   const unsigned char *codes;
   const std::uint64_t *pairCodes;
-  const int *noN;
+  const std::uint8_t *noN;  // usable runs, capped (sequence/fasta.h)
   const double *back;
   int w;
   int windows;  // windows 0 .. windows-1 fit the sequence

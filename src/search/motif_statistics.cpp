@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "common/seeds.h"
 #include "common/settings.h"
 #include "model/consensus.h"
 #include "search/low_complexity.h"
@@ -17,19 +18,13 @@ void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStati
                 const NullSearch &search, const std::vector<PreparedKnown> &known,
                 std::size_t first, std::size_t step) {
   for (std::size_t k = first; k < motifs.size(); k += step) {
-    // Each motif has its own draws, so the table is the same on any number
-    // of threads.
-    const unsigned int start = static_cast<unsigned int>(allCons.seed) * 1000003u +
-                               static_cast<unsigned int>(motifs[k].number);
-    seedWord seeds(start);
+    seedWord seeds(motifSignificanceSeed(allCons.seed, motifs[k].number));
     MotifStatistics &row = rows[k];
     row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
                                          motifs[k].sites, search, seeds);
     row.core = informativeCore(motifs[k].counts);
     row.coreCounts = coreColumns(motifs[k].counts, row.core);
-    // The match's random cores have draws of their own, apart from the
-    // significance's, so that a change of either leaves the other alone.
-    seedWord matchSeeds(start ^ 0x5bd1e995u);
+    seedWord matchSeeds(knownMatchSeed(allCons.seed, motifs[k].number));
     row.matches = bestKnownMatches(row.coreCounts, known, kMatchShuffles, matchSeeds, kKnownMatches);
     row.lowComplexity = lowComplexityMotif(motifs[k].counts);
   }

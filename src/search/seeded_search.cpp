@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/seeds.h"
 #include "common/settings.h"
 #include "search/significance.h"
 
@@ -55,9 +56,7 @@ seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons
   const CodeSequences seqs = searchedSequences(all, w);
   const bool bothStrands = allCons.rev == 1;
   const int sites = sequencesWithAWindow(seqs, w);
-  // Draws of their own, so that the seeded motif is the same in every run
-  // and every part of the analysis.
-  seedWord seeds(static_cast<unsigned int>(allCons.seed) * 2654435761u + 7u);
+  seedWord seeds(seededSearchSeed(allCons.seed));
   const SeededAlignment found = strongestAlignment(seqs, bothStrands, w, sites, search, seeds);
   if (found.sites.empty()) return seeded;
   seeded.width = w;

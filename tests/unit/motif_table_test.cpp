@@ -2,6 +2,7 @@
 // its writer, and its printing of tiny figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -41,7 +42,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
       testsupport::removeSite(c.X, c.model, i, 1, c.allCons);
       testsupport::placeSite(c.X, c.model, i, 1, z, c.allCons);
     }
-    if (seed % 2 == 0) emptyMotif(c.model, 2, c.allCons.initw, c.allCons);
+    if (seed % 2 == 0) emptyMotif(c.X, c.model, 2, c.allCons.initw, c.allCons);
 
     const std::string path = testsupport::writeTempFile("");
     std::FILE *fp = std::fopen(path.c_str(), "w");
@@ -62,6 +63,35 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
   }
 }
 
+// The findings on a random model's motifs: the same on one thread or three,
+// and the figure of the motif the seeded search found as well is the larger
+// (the less surprising) of its own and the search's, whichever that is.
+TEST(AssessMotifs, SameOnAnyThreadsAndTheSearchedFigureIsTheLarger) {
+  testsupport::RandomModelOptions options = testsupport::movesOptions();
+  options.numOfSequences = 16;
+  options.m = 3;
+  testsupport::RandomModelCase c = testsupport::buildRandomModel(options, 3);
+  NullSearch search;
+  search.shuffles = 3;
+  search.starts = 1;
+  search.iterations = 3;
+  const MotifTable one = assessMotifs(c.X, c.model, c.allCons, search, {}, 1);
+  const MotifTable three = assessMotifs(c.X, c.model, c.allCons, search, {}, 3);
+  ASSERT_GE(one.motifs.size(), 2u);
+  ASSERT_EQ(three.rows.size(), one.rows.size());
+  for (std::size_t k = 0; k < one.rows.size(); k++)
+    EXPECT_EQ(three.rows[k].significance.log10p, one.rows[k].significance.log10p);
+
+  const int number = one.motifs[1].number;
+  const double own = one.rows[1].significance.log10p;
+  for (double searched : {own - 3, own + 3}) {
+    const MotifTable table =
+        assessMotifs(c.X, c.model, c.allCons, search, {}, 1, std::vector<SearchedMotif>{{number, searched}});
+    EXPECT_EQ(table.rows[1].significance.log10p, std::max(own, searched)) << searched;
+    EXPECT_EQ(table.rows[0].significance.log10p, one.rows[0].significance.log10p);
+  }
+}
+
 // Motifs with every column the writer fills: a significant one with a known
 // match and a similar motif, one with neither, and one of low complexity,
 // whose figure is significant but which is called so only when the table
@@ -69,7 +99,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
 TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   MotifTable table;
   table.collections.push_back(
-      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}});
+      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}, ""});
   ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
   ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
   ReportedMotif fourth{4, 30, ColumnMatrix(8), "CACACACA"};

@@ -27,8 +27,9 @@ TEST(WindowWeights, Avx2PathGivesTheScalarBits) {
         const int at = static_cast<int>(rng() % n);
         for (int t = at; t < std::min(n, at + 1 + static_cast<int>(rng() % 6)); t++) codes[t] = 4;
       }
-    std::vector<int> noN(n);
-    for (int i = n - 1; i >= 0; i--) noN[i] = codes[i] == 4 ? 0 : 1 + (i + 1 < n ? noN[i + 1] : 0);
+    std::vector<std::uint8_t> noN(n);
+    for (int i = n - 1; i >= 0; i--)
+      noN[i] = static_cast<std::uint8_t>(codes[i] == 4 ? 0 : 1 + (i + 1 < n ? noN[i + 1] : 0));
     std::vector<double> freq(4 * w);
     for (double &f : freq) f = (1 + rng() % 1000) / 1000.0;
     // Tiny frequencies now and then push products below the careful bound.
