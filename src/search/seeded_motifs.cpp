@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/seeds.h"
 #include "common/settings.h"
 #include "search/extreme_value.h"
 #include "search/low_complexity.h"
@@ -73,7 +74,7 @@ struct Searcher {
   std::vector<SeededAlignment> atWidth(const ScanSequences &seqs,
                                        const std::vector<Word> &patterns, std::size_t wi,
                                        unsigned int start) const {
-    seedWord seeds(start + 2246822519u * static_cast<unsigned int>(wi + 1));
+    seedWord seeds(searchWidthSeed(start, static_cast<int>(wi)));
     return strongestAlignments(seqs, bothStrands, background, grid.widths[wi],
                                grid.siteCounts[wi], patterns, plan, seeds);
   }
@@ -199,7 +200,7 @@ ShuffledNull searchShuffles(const CodeSequences &searched, const Searcher &searc
   null.shuffles.resize(kSeededShuffles);
   null.tested = std::log10(static_cast<double>(search.grid.alignments()));
   spread(kSeededShuffles, threads, [&](int r) {
-    seedWord own(first + 40503u * static_cast<unsigned int>(r + 1));
+    seedWord own(shuffleSeed(first, r));
     CodeSequences copy = searched;
     for (std::vector<unsigned char> &s : copy) dinucleotideShuffle(s, own);
     null.shuffles[r] = ScanSequences(std::move(copy));
@@ -254,8 +255,7 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
   plan.windowSeeds = std::min({plan.windowSeeds, allCons.seededStarts,
                                static_cast<int>(kSeededWindowBases / std::max(bases, 1.0))});
   const Searcher search{grid, bothStrands, baseFrequencies(searched, bothStrands), plan};
-  // Draws of their own, the same in every run and every part of the analysis.
-  const unsigned int first = static_cast<unsigned int>(allCons.seed) * 2654435761u + 11u;
+  const unsigned int first = seededMotifsSeed(allCons.seed);
   const ShuffledNull null = searchShuffles(searched, search, first, allCons.threads);
   const double level = std::log10(kSeededMotifLevel);
 
@@ -267,7 +267,7 @@ std::vector<seededMotif> findSeededMotifs(const FASTA &X, const structForAllCons
   for (int round = 0; real < most && repeats < kSeededLowComplexityMost; round++) {
     const std::vector<Word> patterns = search.patterns(seqs);
     GridAlignments found(grid.widths.size());
-    const unsigned int roundStart = first ^ (0x9e3779b9u * static_cast<unsigned int>(round + 1));
+    const unsigned int roundStart = searchRoundSeed(first, round);
     spread(static_cast<int>(grid.widths.size()), allCons.threads,
            [&](int wi) { found[wi] = search.atWidth(seqs, patterns, wi, roundStart); });
     const std::optional<Chosen> chosen = chooseAlignment(found, null, level);
