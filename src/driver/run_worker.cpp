@@ -82,11 +82,10 @@ void performRun(threadStruct &task, int i) {
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
   // On this worker's thread alone: the other workers use the rest.
-  SearchedMotif searched;
-  if (task.seeded != nullptr) {
-    searched.number = seededMotifNumber(X, cleanedUp, *task.seeded);
-    searched.log10p = task.seeded->log10p;
-  }
+  std::vector<SearchedMotif> searched;
+  if (task.seeded != nullptr)
+    for (const seededMotif &motif : *task.seeded)
+      searched.push_back({seededMotifNumber(X, cleanedUp, motif), motif.log10p});
   writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
                                   searched));
   if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);
