@@ -7,8 +7,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "common/fatal.h"
-#include "driver/options.h"
+#include "bench_settings.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
 #include "model/init.h"
@@ -16,12 +15,8 @@
 #include "sequence/fasta.h"
 
 int main(int argc, char **argv) {
-  installOutOfMemoryHandler();
-  structForAllConstants allCons;
-  setAllConst(allCons);
-  std::string fastafile, prefix;
-  parseOpts(argc, argv, fastafile, prefix, allCons);
-  initialChecks(allCons);
+  std::string fastafile;
+  structForAllConstants allCons = benchSettings(argc, argv, fastafile);
   const int run = 1;
 
   const auto start = std::chrono::steady_clock::now();

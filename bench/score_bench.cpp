@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/fatal.h"
-#include "driver/options.h"
+#include "bench_settings.h"
 #include "learning/schedule.h"
 #include "model/init.h"
 #include "sampler/exact_score.h"
@@ -39,12 +38,8 @@ void compare(const char *what, const FASTA &X, const modelStruct &model,
 }  // namespace
 
 int main(int argc, char **argv) {
-  installOutOfMemoryHandler();
-  structForAllConstants allCons;
-  setAllConst(allCons);
-  std::string fastafile, prefix;
-  parseOpts(argc, argv, fastafile, prefix, allCons);
-  initialChecks(allCons);
+  std::string fastafile;
+  structForAllConstants allCons = benchSettings(argc, argv, fastafile);
   allCons.exact = 1;
 
   FASTA X = readFASTA(fastafile, allCons);

@@ -25,6 +25,23 @@ inline unsigned int shuffleSeed(unsigned int first, int shuffle) {
   return first + 40503u * static_cast<unsigned int>(shuffle + 1);
 }
 
+// The several-motif seeded search of --discover, the same in every run and
+// every part of an analysis; its shuffles draw from shuffleSeed of it.
+inline unsigned int seededMotifsSeed(int primary) {
+  return static_cast<unsigned int>(primary) * 2654435761u + 11u;
+}
+
+// Round `round` (from 0) of that search on the input, and the search at width
+// `width` (its place among the widths, from 0) of a round or a shuffle, from
+// that stream's first word: one stream each, so that the motifs are the same
+// however the widths and shuffles are spread over threads.
+inline unsigned int searchRoundSeed(unsigned int first, int round) {
+  return first ^ (0x9e3779b9u * static_cast<unsigned int>(round + 1));
+}
+inline unsigned int searchWidthSeed(unsigned int start, int width) {
+  return start + 2246822519u * static_cast<unsigned int>(width + 1);
+}
+
 // The significance of motif `number` (from 1) of a run's motif table, and
 // its known-match E-value: two streams apart, so that a change of either
 // leaves the other alone, and one per motif, so that the table is the same

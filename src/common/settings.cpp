@@ -32,6 +32,7 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.scaleMinima = 0;
   allCons.pooledBackground = 0;
   allCons.given.clear();
+  allCons.keepLowComplexity = 0;
   allCons.fastWeights = 0;
   allCons.fastWeightsGiven = false;
   allCons.zprob = kDefaultZprob;

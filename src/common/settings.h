@@ -80,6 +80,7 @@ struct structForAllConstants {
   // The options met on the command line, as their letters ('t', 'm', ...) or
   // long names, so that --discover changes only the defaults of the others.
   std::string given;
+  int keepLowComplexity;  // 1: motifs of low complexity may be significant (--keep-low-complexity)
   int fastWeights;     // 1: the site draw's window weights in integer log-odds (--fast-weights)
   bool fastWeightsGiven;  // --fast-weights or --no-fast-weights was on the command line
 };

@@ -31,18 +31,6 @@ void globalBestRecord::offer(double posterior, int run) {
   }
 }
 
-namespace {
-
-// The seeded motifs offered to a discovery run: the analysis's, when found.
-std::vector<seededMotif> seededList(const threadStruct &task) {
-  std::vector<seededMotif> seeded;
-  if (task.seeded != nullptr && !task.seeded->alignment.sites.empty())
-    seeded.push_back(*task.seeded);
-  return seeded;
-}
-
-}  // namespace
-
 void performRun(threadStruct &task, int i) {
   const FASTA &X = *task.X;
   const structForAllConstants &allCons = *task.allCons;
@@ -70,9 +58,11 @@ void performRun(threadStruct &task, int i) {
   std::FILE *pssm = openForWrite(pssmPath);
 
   // The learned model lives only until it is compacted.
+  static const std::vector<seededMotif> kNone;
   const modelStruct cleanedUp = cleanUpModel(
-      allCons.evidence == 1 ? discoverModel(X, M, like, prog, allCons, run, seededList(task))
-                            : learnModel(X, M, like, prog, allCons, run, task.seeded),
+      allCons.evidence == 1
+          ? discoverModel(X, M, like, prog, allCons, run, task.seeded ? *task.seeded : kNone)
+          : learnModel(X, M, like, prog, allCons, run, task.seeded),
       allCons);
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
   run.publish(runStatus::kWriting, 0);
@@ -103,11 +93,10 @@ void performRun(threadStruct &task, int i) {
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
   // On this worker's thread alone: the other workers use the rest.
-  SearchedMotif searched;
-  if (task.seeded != nullptr) {
-    searched.number = seededMotifNumber(X, cleanedUp, *task.seeded);
-    searched.log10p = task.seeded->log10p;
-  }
+  std::vector<SearchedMotif> searched;
+  if (task.seeded != nullptr)
+    for (const seededMotif &motif : *task.seeded)
+      searched.push_back({seededMotifNumber(X, cleanedUp, motif), motif.log10p});
   writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
                                   searched));
   if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);

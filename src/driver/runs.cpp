@@ -80,7 +80,8 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   beginRuns(plan.command);
 
-  const seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
+  const std::vector<seededMotif> seeded =
+      todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
   // A property of the input alone: made once, the same in every run directory.
   const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));

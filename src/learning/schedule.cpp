@@ -297,7 +297,7 @@ void Schedule::seededMotifOffer(const seededMotif &seeded) {
 
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
                        const structForAllConstants &allCons, runWorkspace &run,
-                       const seededMotif *seeded) {
+                       const std::vector<seededMotif> *seeded) {
   const auto start = std::chrono::steady_clock::now();
   run.stats = LearnStats();
   run.reserve(X, eModel);
@@ -330,7 +330,8 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   timed(phases[3], [&] { s.hillClimbing(); });
   s.finalCleanUp();
   timed(phases[4], [&] { s.programCountExploration(best1); });
-  if (seeded != nullptr) s.seededMotifOffer(*seeded);
+  if (seeded != nullptr)
+    for (const seededMotif &motif : *seeded) s.seededMotifOffer(motif);
   run.stats.totalSeconds = secondsSince(start);
   return best;
 }

@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "model/edits.h"
 #include "model/placement.h"
+#include "search/seeded_motifs.h"
 
 namespace {
 
@@ -14,6 +15,14 @@ int storedStart(const FASTA &X, const AlignedSite &site, int w) {
 }
 
 }  // namespace
+
+std::vector<seededMotif> analysisSeededMotifs(const FASTA &X, const structForAllConstants &allCons) {
+  if (allCons.discover != 1) return {findSeededMotif(X, allCons)};
+  std::vector<seededMotif> offered;
+  for (seededMotif &motif : findSeededMotifs(X, allCons))
+    if (!motif.lowComplexity || allCons.keepLowComplexity == 1) offered.push_back(std::move(motif));
+  return offered;
+}
 
 bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,
                       const structForAllConstants &allCons) {

@@ -18,6 +18,13 @@ struct structForAllConstants;
 bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,
                       const structForAllConstants &allCons);
 
+// The seeded motifs offered to every run of the analysis, in the order they
+// are offered: with --discover those of the several-motif search (see
+// search/seeded_motifs), low-complexity ones only with
+// --keep-low-complexity; otherwise the one seeded motif of findSeededMotif,
+// empty when its search is off or found nothing.
+std::vector<seededMotif> analysisSeededMotifs(const FASTA &X, const structForAllConstants &allCons);
+
 // The number (from 1, in slot order) of the model's motif that holds half of
 // the seeded motif's sites or more, 0 when none does.
 int seededMotifNumber(const FASTA &X, const modelStruct &eModel, const seededMotif &seeded);

@@ -74,13 +74,13 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
   std::FILE *tsv = openForWrite(tsvPath);
   std::fputs("motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\t"
              "information_bits\tsignificance\tsignificant\tsimilar_to\tbest_match\t"
-             "match_score\tmatch_offset\tmatch_strand\tmatch_evalue\n",
+             "match_score\tmatch_offset\tmatch_strand\tmatch_evalue\tlow_complexity\n",
              tsv);
   const int tested = static_cast<int>(motifs.size());
   for (std::size_t k = 0; k < motifs.size(); k++) {
     const ReportedMotif &m = motifs[k];
     const MotifStatistics &row = rows[k];
-    const bool significant = isSignificant(row.significance.log10p, tested);
+    const bool significant = significantInTable(table, k);
     std::string coreConsensus;
     if (row.core.last < static_cast<int>(m.consensus.size()))
       coreConsensus = m.consensus.substr(row.core.first, row.core.last - row.core.first + 1);
@@ -103,7 +103,8 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
     std::snprintf(bits, sizeof bits, "%.2f", row.core.bits);
     line += std::string(bits) + "\t" + formatExpected(row.significance.log10p, tested) + "\t" +
             (significant ? "yes" : "no") + "\t" + joinNumbers(row.similar) + "\t" + match +
-            "\t" + score + "\t" + offset + "\t" + strand + "\t" + evalue + "\n";
+            "\t" + score + "\t" + offset + "\t" + strand + "\t" + evalue + "\t" +
+            (row.lowComplexity ? "yes" : "no") + "\n";
     std::fputs(line.c_str(), tsv);
   }
   closeChecked(tsv, tsvPath);

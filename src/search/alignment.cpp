@@ -7,25 +7,7 @@
 
 namespace {
 
-struct Window {
-  double score;
-  int seq, pos;
-  bool reverse;
-};
-
-// Log-odds of each base in each column, with one pseudo-site spread by the
-// background.
-ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
-  ColumnMatrix table(counts.size());
-  for (std::size_t j = 0; j < counts.size(); j++) {
-    double n = 0;
-    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
-    for (int b = 0; b < 4; b++)
-      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
-                    std::log(background[b]);
-  }
-  return table;
-}
+using Window = ScoredWindow;
 
 // The best window of every sequence under the table (either strand when
 // asked); sequences without a window of known bases are left out.
@@ -53,20 +35,6 @@ std::vector<Window> bestWindows(const CodeSequences &seqs, bool bothStrands,
     if (top.pos >= 0) best.push_back(top);
   }
   return best;
-}
-
-ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<Window> &chosen, int w) {
-  ColumnMatrix counts(w, {0, 0, 0, 0});
-  for (const Window &win : chosen) {
-    const std::vector<unsigned char> &s = seqs[win.seq];
-    for (int j = 0; j < w; j++) {
-      if (win.reverse)
-        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
-      else
-        counts[j][s[win.pos + j]] += 1;
-    }
-  }
-  return counts;
 }
 
 // Realigns from `start` until the chosen windows repeat or `iterations`
@@ -102,6 +70,33 @@ double realign(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &
 }
 
 }  // namespace
+
+ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
+  ColumnMatrix table(counts.size());
+  for (std::size_t j = 0; j < counts.size(); j++) {
+    double n = 0;
+    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
+    for (int b = 0; b < 4; b++)
+      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
+                    std::log(background[b]);
+  }
+  return table;
+}
+
+ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<ScoredWindow> &windows,
+                          int w) {
+  ColumnMatrix counts(w, {0, 0, 0, 0});
+  for (const ScoredWindow &win : windows) {
+    const std::vector<unsigned char> &s = seqs[win.seq];
+    for (int j = 0; j < w; j++) {
+      if (win.reverse)
+        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
+      else
+        counts[j][s[win.pos + j]] += 1;
+    }
+  }
+  return counts;
+}
 
 CodeSequences forwardSequences(const FASTA &X) {
   CodeSequences seqs(X.num);

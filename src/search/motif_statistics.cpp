@@ -9,6 +9,7 @@
 #include "common/seeds.h"
 #include "common/settings.h"
 #include "model/consensus.h"
+#include "search/low_complexity.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStati
     row.coreCounts = coreColumns(motifs[k].counts, row.core);
     seedWord matchSeeds(knownMatchSeed(allCons.seed, motifs[k].number));
     row.matches = bestKnownMatches(row.coreCounts, known, kMatchShuffles, matchSeeds, kKnownMatches);
+    row.lowComplexity = lowComplexityMotif(motifs[k].counts);
   }
 }
 
@@ -48,10 +50,11 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
 MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
-                        const SearchedMotif &searched) {
+                        const std::vector<SearchedMotif> &searched) {
   MotifTable table;
   table.motifs = reportedMotifs(eModel, allCons);
   table.collections = std::move(collections);
+  table.keepLowComplexity = allCons.keepLowComplexity == 1;
   const std::vector<ReportedMotif> &motifs = table.motifs;
   std::vector<MotifStatistics> &rows = table.rows;
   rows.resize(motifs.size());
@@ -67,14 +70,21 @@ MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
   assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
   for (std::thread &t : pool) t.join();
   for (std::size_t k = 0; k < motifs.size(); k++)
-    if (motifs[k].number == searched.number) {
-      double &log10p = rows[k].significance.log10p;
-      log10p = combinedLog10p(log10p, searched.log10p);
-    }
+    for (const SearchedMotif &found : searched)
+      if (motifs[k].number == found.number) {
+        double &log10p = rows[k].significance.log10p;
+        log10p = combinedLog10p(log10p, found.log10p);
+      }
 
   for (std::size_t k = 0; k < motifs.size(); k++)
     for (std::size_t l = 0; l < motifs.size(); l++)
       if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
         rows[k].similar.push_back(motifs[l].number);
   return table;
+}
+
+bool significantInTable(const MotifTable &table, std::size_t k) {
+  const MotifStatistics &row = table.rows[k];
+  return isSignificant(row.significance.log10p, static_cast<int>(table.motifs.size())) &&
+         (!row.lowComplexity || table.keepLowComplexity);
 }

@@ -31,7 +31,7 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
 
 // A motif of the table that the seeded search found as well (number 0:
 // none), and the log10 chance that search gave it against shuffles; its
-// figure is combinedLog10p of that and its own.
+// figure is combinedLog10p of that and its own (of each such search).
 struct SearchedMotif {
   int number = 0;
   double log10p = 0;
@@ -45,6 +45,7 @@ struct MotifStatistics {
   std::vector<int> similar;  // numbers of the motifs whose cores are similar
   std::vector<KnownMatch> matches;  // the best kKnownMatches, the best first; they point
                                     // into the table's collections
+  bool lowComplexity = false;  // a repeat or a run (see search/low_complexity)
 };
 
 // The motifs, the findings on each (in the same order) and the collections
@@ -54,6 +55,7 @@ struct MotifTable {
   std::vector<ReportedMotif> motifs;
   std::vector<MotifStatistics> rows;
   std::vector<MotifCollection> collections;
+  bool keepLowComplexity = false;  // low-complexity motifs may be significant
 
   MotifTable() = default;
   MotifTable(MotifTable &&) = default;
@@ -68,4 +70,9 @@ struct MotifTable {
 MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
-                        const SearchedMotif &searched = {});
+                        const std::vector<SearchedMotif> &searched = {});
+
+// Whether the table calls its k-th motif significant: its figure among the
+// table's motifs below kSignificanceLevel, and not of low complexity unless
+// the table keeps those.
+bool significantInTable(const MotifTable &table, std::size_t k);
