@@ -173,7 +173,131 @@ __attribute__((target("avx2"))) inline void groupBackgrounds(const double *back,
   for (int g = 0; g < G; g++) _mm256_storeu_pd(products + i + 4 * g, _mm256_mul_pd(even[g], odd[g]));
 }
 
+// Column j's four frequencies for eight windows: the pair codes pick the
+// two halves of each lane's double from the column's eight floats.
+CISPROG_TARGET_AVX512 inline __m512d columnFactors8(const windowInputs &in, __m512 column,
+                                                   int i, int j) {
+  const __m512i picks = _mm512_loadu_si512(in.pairCodes + i + j);
+  // The masked forms with every lane written: the plain ones trip a false
+  // uninitialised-value warning of g++ 12.
+  return _mm512_castps_pd(_mm512_mask_permutexvar_ps(column, 0xffff, picks, column));
+}
+
+// The frequency products of G groups of eight neighbouring windows from
+// window i on, each lane in the chains of the other paths.
+template <int G>
+CISPROG_TARGET_AVX512 inline void groupProducts8(const windowInputs &in, int i, __m512d *p) {
+  __m512d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm512_set1_pd(1.0);
+  int j = 0;
+  for (; j + 1 < in.w; j += 2) {
+    const __m512 evenColumn = _mm512_castps256_ps512(_mm256_loadu_ps(
+        reinterpret_cast<const float *>(in.freq + 4 * j)));
+    const __m512 oddColumn = _mm512_castps256_ps512(_mm256_loadu_ps(
+        reinterpret_cast<const float *>(in.freq + 4 * j + 4)));
+    for (int g = 0; g < G; g++) {
+      even[g] = _mm512_mul_pd(even[g], columnFactors8(in, evenColumn, i + 8 * g, j));
+      odd[g] = _mm512_mul_pd(odd[g], columnFactors8(in, oddColumn, i + 8 * g, j + 1));
+    }
+  }
+  if (j < in.w) {
+    const __m512 column = _mm512_castps256_ps512(_mm256_loadu_ps(
+        reinterpret_cast<const float *>(in.freq + 4 * j)));
+    for (int g = 0; g < G; g++)
+      even[g] = _mm512_mul_pd(even[g], columnFactors8(in, column, i + 8 * g, j));
+  }
+  for (int g = 0; g < G; g++) p[g] = _mm512_mul_pd(even[g], odd[g]);
+}
+
+// The halves of a register (by the zero-masked extract, for the same reason).
+CISPROG_TARGET_AVX512 inline __m256d lowerHalf(__m512d v) {
+  return _mm512_maskz_extractf64x4_pd(0xf, v, 0);
+}
+CISPROG_TARGET_AVX512 inline __m256d upperHalf(__m512d v) {
+  return _mm512_maskz_extractf64x4_pd(0xf, v, 1);
+}
+
+// Weighs the eight windows from i on as two groups of four, in order.
+CISPROG_TARGET_AVX512 inline void weighGroup8(const windowInputs &in, int i, __m512d p,
+                                              double *weights, windowSums &s, __m256d &lanes) {
+  const __m512d b = _mm512_loadu_pd(in.back + i);
+  const __mmask8 unusual = _mm512_cmp_pd_mask(b, _mm512_set1_pd(kTinyBack), _CMP_LT_OQ) |
+                           _mm512_cmp_pd_mask(p, _mm512_set1_pd(kTinyProduct), _CMP_LT_OQ);
+  if (unusual == 0) {
+    const __m512d w = _mm512_div_pd(p, b);
+    _mm512_storeu_pd(weights + i, w);
+    lanes = _mm256_add_pd(lanes, lowerHalf(w));
+    lanes = _mm256_add_pd(lanes, upperHalf(w));
+  } else {
+    weighGroup(in, i, lowerHalf(p), weights, s, lanes);
+    weighGroup(in, i + 4, upperHalf(p), weights, s, lanes);
+  }
+}
+
+// The background products of G groups of eight windows from window i on.
+template <int G>
+CISPROG_TARGET_AVX512 inline void groupBackgrounds8(const double *back, int w, int i,
+                                                    double *products) {
+  __m512d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm512_set1_pd(1.0);
+  int j = 0;
+  for (; j + 1 < w; j += 2)
+    for (int g = 0; g < G; g++) {
+      even[g] = _mm512_mul_pd(even[g], _mm512_loadu_pd(back + i + 8 * g + j));
+      odd[g] = _mm512_mul_pd(odd[g], _mm512_loadu_pd(back + i + 8 * g + j + 1));
+    }
+  if (j < w)
+    for (int g = 0; g < G; g++)
+      even[g] = _mm512_mul_pd(even[g], _mm512_loadu_pd(back + i + 8 * g + j));
+  for (int g = 0; g < G; g++)
+    _mm512_storeu_pd(products + i + 8 * g, _mm512_mul_pd(even[g], odd[g]));
+}
+
 }  // namespace
+
+CISPROG_TARGET_AVX512 void windowBackgroundProductsAvx512(const double *back, int w,
+                                                          int windows, double *products) {
+  int i = 0;
+  for (; i + 15 < windows; i += 16) groupBackgrounds8<2>(back, w, i, products);
+  for (; i + 7 < windows; i += 8) groupBackgrounds8<1>(back, w, i, products);
+  for (; i + 3 < windows; i += 4) groupBackgrounds<1>(back, w, i, products);
+  for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+}
+
+CISPROG_TARGET_AVX512 windowSums weighWindowsAvx512(const windowInputs &in, double *weights) {
+  windowSums s;
+  __m256d lanes = _mm256_setzero_pd();
+  double singles = 0;
+  int i = 0;
+  while (i < in.windows) {
+    if (!fourUsable(in, i)) {
+      weighSingle(in, i++, weights, s, singles);
+      continue;
+    }
+    if (!fourUsable(in, i + 4)) {
+      __m256d p;
+      groupProducts<1>(in, i, &p);
+      weighGroup(in, i, p, weights, s, lanes);
+      i += 4;
+      continue;
+    }
+    __m512d p[2];
+    if (fourUsable(in, i + 8) && fourUsable(in, i + 12)) {
+      groupProducts8<2>(in, i, p);
+      weighGroup8(in, i, p[0], weights, s, lanes);
+      weighGroup8(in, i + 8, p[1], weights, s, lanes);
+      i += 16;
+    } else {
+      groupProducts8<1>(in, i, p);
+      weighGroup8(in, i, p[0], weights, s, lanes);
+      i += 8;
+    }
+  }
+  double lane[4];
+  _mm256_storeu_pd(lane, lanes);
+  s.sum = laneTotal(lane, singles);
+  return s;
+}
 
 __attribute__((target("avx2"))) void windowBackgroundProductsAvx2(const double *back, int w,
                                                                   int windows, double *products) {
@@ -218,6 +342,14 @@ windowSums weighWindowsAvx2(const windowInputs &in, double *weights) {
   return weighWindowsScalar(in, weights);
 }
 
+windowSums weighWindowsAvx512(const windowInputs &in, double *weights) {
+  return weighWindowsScalar(in, weights);
+}
+
+void windowBackgroundProductsAvx512(const double *back, int w, int windows, double *products) {
+  windowBackgroundProductsScalar(back, w, windows, products);
+}
+
 void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products) {
   windowBackgroundProductsScalar(back, w, windows, products);
 }
@@ -225,11 +357,14 @@ void windowBackgroundProductsAvx2(const double *back, int w, int windows, double
 #endif
 
 windowSums weighWindows(const windowInputs &in, double *weights) {
+  if (avx512Chosen()) return weighWindowsAvx512(in, weights);
   return avx2Chosen() ? weighWindowsAvx2(in, weights) : weighWindowsScalar(in, weights);
 }
 
 void windowBackgroundProducts(const double *back, int w, int windows, double *products) {
-  if (avx2Chosen())
+  if (avx512Chosen())
+    windowBackgroundProductsAvx512(back, w, windows, products);
+  else if (avx2Chosen())
     windowBackgroundProductsAvx2(back, w, windows, products);
   else
     windowBackgroundProductsScalar(back, w, windows, products);

@@ -394,17 +394,19 @@ recovery() {
     fail "planted motifs or programs not recovered"
 }
 
-# The goldens again with the window weights forced onto the scalar path,
-# which a processor without AVX2 takes: the same files to the last byte.
-golden_scalar() {
-  export CISPROG_SIMD=scalar
+# The goldens again with the vector paths capped: at none (CISPROG_SIMD=scalar,
+# what a processor without AVX2 takes) and at AVX2 (a processor without
+# AVX-512): the same files to the last byte.
+golden_capped() {
+  export CISPROG_SIMD=$1
   local name
   for name in golden_both golden_forward golden_exact; do check_golden "$name"; done
 }
 
 case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
-  golden_scalar) golden_scalar ;;
+  golden_scalar) golden_capped scalar ;;
+  golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;
   reproducible | tied_best | launches | worker_failure | best_solution_stops | write_error | lost_output | \
     recovery)
