@@ -269,7 +269,19 @@ CISPROG_TARGET_AVX512 windowSums weighWindowsAvx512(const windowInputs &in, doub
   __m256d lanes = _mm256_setzero_pd();
   double singles = 0;
   int i = 0;
+  const __m512i width = _mm512_set1_epi32(in.w);
   while (i < in.windows) {
+    // Sixteen usable windows in a row, told by one comparison, are four
+    // groups of four as the scalar path makes them.
+    if (i + 15 < in.windows &&
+        _mm512_cmpge_epi32_mask(_mm512_loadu_si512(in.noN + i), width) == 0xffff) {
+      __m512d p[2];
+      groupProducts8<2>(in, i, p);
+      weighGroup8(in, i, p[0], weights, s, lanes);
+      weighGroup8(in, i + 8, p[1], weights, s, lanes);
+      i += 16;
+      continue;
+    }
     if (!fourUsable(in, i)) {
       weighSingle(in, i++, weights, s, singles);
       continue;
@@ -281,17 +293,10 @@ CISPROG_TARGET_AVX512 windowSums weighWindowsAvx512(const windowInputs &in, doub
       i += 4;
       continue;
     }
-    __m512d p[2];
-    if (fourUsable(in, i + 8) && fourUsable(in, i + 12)) {
-      groupProducts8<2>(in, i, p);
-      weighGroup8(in, i, p[0], weights, s, lanes);
-      weighGroup8(in, i + 8, p[1], weights, s, lanes);
-      i += 16;
-    } else {
-      groupProducts8<1>(in, i, p);
-      weighGroup8(in, i, p[0], weights, s, lanes);
-      i += 8;
-    }
+    __m512d p;
+    groupProducts8<1>(in, i, &p);
+    weighGroup8(in, i, p, weights, s, lanes);
+    i += 8;
   }
   double lane[4];
   _mm256_storeu_pd(lane, lanes);
