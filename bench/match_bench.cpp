@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "report/motif_db.h"
+#include "search/known_match.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file under src/ includes a header of a folder above its
 # own. Folders depend one way:
-#   common <- sequence <- model <- sampler <- learning <- driver
-# and report sits above model (it may include common, sequence and model).
+#   common <- sequence <- model <- sampler, search <- report <- learning <- driver
+# sampler and search sit side by side (neither includes the other), and of
+# report/ learning includes only the progress printer (report/report.h).
 # main.cpp may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -12,9 +13,10 @@ rank() {
     common) echo 0 ;;
     sequence) echo 1 ;;
     model) echo 2 ;;
-    sampler | report) echo 3 ;;
-    learning) echo 4 ;;
-    driver) echo 5 ;;
+    sampler | search) echo 3 ;;
+    report) echo 4 ;;
+    learning) echo 5 ;;
+    driver) echo 6 ;;
     *) echo "unknown folder: $1" >&2; exit 2 ;;
   esac
 }
@@ -31,11 +33,15 @@ while IFS= read -r line; do
     echo "back edge: $file includes $header" >&2
     bad=1
   fi
+  if [ "$from" = learning ] && [ "$to" = report ] && [ "$header" != report/report.h ]; then
+    echo "learning/ may include only the progress printer of report/: $file includes $header" >&2
+    bad=1
+  fi
 done < <(grep -rn --include='*.h' --include='*.cpp' '^#include "' common sequence model sampler \
-           learning report driver | sed -E 's/^([^:]+):[0-9]+:/\1:/')
+           search report learning driver | sed -E 's/^([^:]+):[0-9]+:/\1:/')
 if [ "$bad" -ne 0 ]; then
-  echo "includes must follow common <- sequence <- model <- sampler <- learning <- driver" \
-       "(report above model)" >&2
+  echo "includes must follow common <- sequence <- model <- sampler, search <- report <-" \
+       "learning <- driver" >&2
   exit 1
 fi
 echo "includes: no back edge"

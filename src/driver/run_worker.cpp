@@ -87,7 +87,8 @@ void performRun(threadStruct &task, int i) {
     searched.number = seededMotifNumber(X, cleanedUp, *task.seeded);
     searched.log10p = task.seeded->log10p;
   }
-  writeMotifTable(D, X, allCons, NullSearch{}, 1, searched);
+  writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
+                                  searched));
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "report/motif_core.h"
+#include "search/motif_core.h"
 
 namespace {
 

@@ -1,25 +1,103 @@
-// The motif table's reading of pssm.txt and its printing of tiny figures.
+// The motif table: its motifs taken from the model as pssm.txt prints them,
+// its writer, and its printing of tiny figures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "model/cleanup.h"
+#include "models.h"
+#include "pssm_reader.h"
 #include "report/motif_table.h"
+#include "report/report.h"
+#include "test_store.h"
 
 namespace {
 
-TEST(ReadReportedMotifs, NumbersCountsAndConsensusOfAStoredRun) {
-  // Motifs numbered 1 and 3, as a run whose motif 2 emptied leaves them.
-  std::vector<ReportedMotif> motifs =
-      readReportedMotifs(std::string(CISPROG_FIXTURES) + "/run_small/out/run2/pssm.txt");
-  ASSERT_EQ(motifs.size(), 2u);
-  EXPECT_EQ(motifs[0].number, 1);
-  EXPECT_EQ(motifs[0].sites, 7);
-  EXPECT_EQ(motifs[0].consensus, "TGACTCAT");
-  ASSERT_EQ(motifs[0].counts.size(), 8u);
-  EXPECT_EQ(motifs[0].counts[0], (std::array<double, 4>{1, 0, 0, 6}));
-  EXPECT_EQ(motifs[0].counts[3], (std::array<double, 4>{0, 6, 1, 0}));
-  EXPECT_EQ(motifs[1].number, 3);
-  EXPECT_EQ(motifs[1].consensus, "gATaAg");
-  EXPECT_EQ(motifs[1].counts.size(), 6u);
-  EXPECT_TRUE(readReportedMotifs("/nonexistent/pssm.txt").empty());
+std::string readFile(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The motifs of random models, some slots emptied and the counts drifted by
+// sites moved in and out under a fractional pseudocount, against what the
+// pssm.txt printers write for the same model.
+TEST(ReportedMotifs, AreThoseThePssmFileShows) {
+  for (unsigned int seed = 1; seed <= 6; seed++) {
+    SCOPED_TRACE(seed);
+    testsupport::RandomModelOptions options = testsupport::movesOptions();
+    options.m = 4;
+    options.numOfSequences = 20;
+    testsupport::RandomModelCase c = testsupport::buildRandomModel(options, seed);
+    c.allCons.pseudo = 0.3;
+    computeCounts(c.X, c.model, c.allCons);
+    for (int i = 0; i < c.model.numOfSequences; i += 3) {
+      const int z = c.model.z[i][1];
+      if (z < 0) continue;
+      testsupport::removeSite(c.X, c.model, i, 1, c.allCons);
+      testsupport::placeSite(c.X, c.model, i, 1, z, c.allCons);
+    }
+    if (seed % 2 == 0) emptyMotif(c.model, 2, c.allCons.initw, c.allCons);
+
+    const std::string path = testsupport::writeTempFile("");
+    std::FILE *fp = std::fopen(path.c_str(), "w");
+    printAllMotifs(c.model, fp, c.allCons);
+    printAllConsensus(c.model, fp, c.allCons);
+    std::fclose(fp);
+    const std::vector<ReportedMotif> printed = testsupport::readReportedMotifs(path);
+    std::remove(path.c_str());
+
+    const std::vector<ReportedMotif> motifs = reportedMotifs(c.model, c.allCons);
+    ASSERT_EQ(motifs.size(), printed.size());
+    for (std::size_t k = 0; k < motifs.size(); k++) {
+      EXPECT_EQ(motifs[k].number, printed[k].number);
+      EXPECT_EQ(motifs[k].sites, printed[k].sites);
+      EXPECT_EQ(motifs[k].consensus, printed[k].consensus);
+      EXPECT_EQ(motifs[k].counts, printed[k].counts) << "motif " << motifs[k].number;
+    }
+  }
+}
+
+// Two motifs with every column the writer fills: a significant one with a
+// known match and a similar motif, and one with neither.
+TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
+  MotifTable table;
+  table.collections.push_back({"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix(4)}}});
+  ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
+  ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
+  table.motifs = {first, third};
+  MotifStatistics a, b;
+  a.core = {1, 3, 5.5};
+  a.significance.log10p = -4;  // two motifs tested: 2e-04
+  a.similar = {3};
+  a.match.motif = &table.collections[0].motifs[0];
+  a.match.alignment = {0.91234, -2, true, 4};
+  a.match.log10Evalue = -2.5;
+  b.core = {0, 2, 1.004};
+  b.significance.log10p = -1;  // 0.2: not significant
+  table.rows = {a, b};
+
+  char made[] = "/tmp/cisprog_table_XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  writeMotifTable(dir, table);
+  const std::string header =
+      "motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\tinformation_bits\t"
+      "significance\tsignificant\tsimilar_to\tbest_match\tmatch_score\tmatch_offset\t"
+      "match_strand\tmatch_evalue\n";
+  EXPECT_EQ(readFile(dir + "/motifs.tsv"),
+            header +
+                "1\t12\t6\taCGTNN\t2\t4\tCGT\t5.50\t0.0002\tyes\t3\tMA0001.1 ONE\t0.912\t-2\t-\t"
+                "0.0032\n"
+                "3\t5\t3\tTTA\t1\t3\tTTA\t1.00\t0.2\tno\t\t\t\t\t\t\n");
+  EXPECT_EQ(readFile(dir + "/known_motifs.txt"), "/db/known.jaspar\t1\n");
+  std::remove((dir + "/motifs.tsv").c_str());
+  std::remove((dir + "/known_motifs.txt").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(FormatExpected, OrdinaryAndBeyondDoubleRange) {

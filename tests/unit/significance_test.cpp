@@ -4,7 +4,8 @@
 #include <map>
 #include <random>
 
-#include "report/significance.h"
+#include "search/shuffle.h"
+#include "search/significance.h"
 
 namespace {
 

@@ -1,35 +1,12 @@
-// Collections of known motif matrices: reading JASPAR and MEME files, and the
-// best match of a motif among them.
+// The best known match of a motif's core among collections of known
+// matrices, and its E-value against random cores of the same columns.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "common/random.h"
-#include "report/motif_core.h"
-
-// One matrix of a collection.
-struct KnownMotif {
-  std::string name;    // identifier and name as the collection gives them
-  ColumnMatrix counts; // counts or frequencies per column
-};
-
-// The matrices read from one file.
-struct MotifCollection {
-  std::string path;
-  std::vector<KnownMotif> motifs;
-};
-
-// Reads a JASPAR file (">ID name" then four rows A, C, G, T, with or without
-// "A [ ... ]") or a MEME text file (its "letter-probability matrix" blocks).
-// A file that cannot be read or holds no matrix gives an empty collection.
-MotifCollection readMotifCollection(const std::string &path);
-
-// The collections searched: the file named by CISPROG_MOTIF_DB when set, then
-// the JASPAR collections of the Debian package r-bioc-pwmenrich where
-// installed (or in the directory CISPROG_JASPAR_DIR names). Collections that
-// are missing or empty are left out.
-std::vector<MotifCollection> installedCollections();
+#include "search/motif_collection.h"
+#include "search/motif_core.h"
 
 // A known matrix prepared for alignment, on both strands; it points into its
 // collection, which must outlive it.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "report/motif_db.h"
+#include "search/known_match.h"
 #include "test_store.h"
 
 namespace {

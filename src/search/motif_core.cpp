@@ -1,5 +1,5 @@
 // Informative cores and column alignments of motif matrices.
-#include "report/motif_core.h"
+#include "search/motif_core.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,77 @@
+// The realigning search for strong ungapped alignments: one site per
+// sequence, the best-scoring sequences, their log-likelihood ratio against
+// the base frequencies; realigned from a start until the sites repeat.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "common/random.h"
+#include "search/motif_core.h"
+#include "sequence/fasta.h"
+
+// Sequences as base codes (0..3, 4 for an unknown base), forward strand only.
+using CodeSequences = std::vector<std::vector<unsigned char>>;
+
+// The forward strand of every stored sequence.
+CodeSequences forwardSequences(const FASTA &X);
+
+// Base frequencies of the sequences, on both strands when bothStrands.
+std::array<double, 4> baseFrequencies(const CodeSequences &seqs, bool bothStrands);
+
+// Log-likelihood ratio (natural log) of an alignment's site counts against
+// the background frequencies.
+double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &background);
+
+// The best alignment of `sites` sites of the motif's width in seqs found by
+// realigning from `start` (one site per sequence, the best-scoring
+// sequences); its score, -inf when fewer sequences than sites hold a window.
+double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
+                         int sites, int iterations, const std::array<double, 4> &background);
+
+// A start from one window: its bases carry most of the weight of each column.
+ColumnMatrix windowStart(const std::vector<unsigned char> &s, int pos, int w, int sites);
+
+// A random window of w known bases: its start, its sequence in `seq`; -1
+// when the drawn sequence is shorter than w or the window holds an unknown
+// base.
+int randomWindow(const CodeSequences &seqs, int w, seedWord &seeds, int &seq);
+
+// Starts from the `count` best matches of the counts' log-odds in seqs (the
+// best window of each sequence, highest first), each as windowStart makes it
+// from the match read on its own strand.
+std::vector<ColumnMatrix> bestMatchStarts(const CodeSequences &seqs, bool bothStrands,
+                                          const ColumnMatrix &counts,
+                                          const std::array<double, 4> &background, int count,
+                                          int sites);
+
+// The effort of the seeded search for the strongest alignment.
+struct SeededSearch {
+  int candidates = 1000;  // random windows tried as starts
+  int screening = 1;      // realignments that rank a start
+  int climbed = 10;       // best-ranked starts realigned further
+  int iterations = 12;    // realignments of each of those at most
+  int shuffles = 20;      // shuffled copies its significance compares with
+};
+
+// One site of an alignment: a sequence, the 0-based forward-strand start of
+// its leftmost base and its strand.
+struct AlignedSite {
+  int seq = 0, pos = 0;
+  bool reverse = false;
+};
+struct SeededAlignment {
+  double score = -INFINITY;  // log-likelihood ratio, -inf when none was found
+  std::vector<AlignedSite> sites;
+  ColumnMatrix counts;       // the base counts per column of the sites the search found
+};
+
+// The strongest alignment of `sites` sites of width w (one per sequence, the
+// best-scoring sequences) that realigning from random windows finds.
+SeededAlignment strongestAlignment(const CodeSequences &seqs, bool bothStrands, int w, int sites,
+                                   const SeededSearch &search, seedWord &seeds);
+
+// The best window of every sequence under the counts' log-odds.
+std::vector<AlignedSite> bestSites(const CodeSequences &seqs, bool bothStrands,
+                                   const ColumnMatrix &counts);

@@ -1,0 +1,85 @@
+// The findings of the motif table: per motif its significance, core and
+// known match (spread over threads), then the similar motifs.
+#include "search/motif_statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "common/settings.h"
+#include "model/consensus.h"
+
+namespace {
+
+void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStatistics> &rows,
+                const CodeSequences &seqs, const structForAllConstants &allCons,
+                const NullSearch &search, const std::vector<PreparedKnown> &known,
+                std::size_t first, std::size_t step) {
+  for (std::size_t k = first; k < motifs.size(); k += step) {
+    // Each motif has its own draws, so the table is the same on any number
+    // of threads.
+    const unsigned int start = static_cast<unsigned int>(allCons.seed) * 1000003u +
+                               static_cast<unsigned int>(motifs[k].number);
+    seedWord seeds(start);
+    MotifStatistics &row = rows[k];
+    row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
+                                         motifs[k].sites, search, seeds);
+    row.core = informativeCore(motifs[k].counts);
+    row.coreCounts = coreColumns(motifs[k].counts, row.core);
+    // The match's random cores have draws of their own, apart from the
+    // significance's, so that a change of either leaves the other alone.
+    seedWord matchSeeds(start ^ 0x5bd1e995u);
+    row.match = bestKnownMatch(row.coreCounts, known, kMatchShuffles, matchSeeds);
+  }
+}
+
+}  // namespace
+
+std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
+                                          const structForAllConstants &allCons) {
+  std::vector<ReportedMotif> motifs;
+  for (int k = 0; k < eModel.numOfMotifs; k++) {
+    const countStruct &motif = eModel.motifs[k];
+    if (isEmptyMotif(motif, allCons)) continue;
+    ReportedMotif m{k + 1, motifSites(motif, allCons), ColumnMatrix(motif.w), consensus(motif)};
+    for (int j = 0; j < motif.w; j++)
+      for (int b = 0; b < 4; b++)
+        m.counts[j][b] = std::max(0.0, std::round(motif.counts[b][j] - allCons.pseudo));
+    motifs.push_back(std::move(m));
+  }
+  return motifs;
+}
+
+MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
+                        const structForAllConstants &allCons, const NullSearch &search,
+                        std::vector<MotifCollection> collections, int threads,
+                        const SearchedMotif &searched) {
+  MotifTable table;
+  table.motifs = reportedMotifs(eModel, allCons);
+  table.collections = std::move(collections);
+  const std::vector<ReportedMotif> &motifs = table.motifs;
+  std::vector<MotifStatistics> &rows = table.rows;
+  rows.resize(motifs.size());
+  const CodeSequences seqs = forwardSequences(X);
+  const std::vector<PreparedKnown> known = prepareKnown(table.collections);
+
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; t++)
+    pool.emplace_back(assessSome, std::cref(motifs), std::ref(rows), std::cref(seqs),
+                      std::cref(allCons), std::cref(search), std::cref(known), t, workers);
+  assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
+  for (std::thread &t : pool) t.join();
+  for (std::size_t k = 0; k < motifs.size(); k++)
+    if (motifs[k].number == searched.number) {
+      double &log10p = rows[k].significance.log10p;
+      log10p = combinedLog10p(log10p, searched.log10p);
+    }
+
+  for (std::size_t k = 0; k < motifs.size(); k++)
+    for (std::size_t l = 0; l < motifs.size(); l++)
+      if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
+        rows[k].similar.push_back(motifs[l].number);
+  return table;
+}

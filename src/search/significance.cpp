@@ -1,0 +1,87 @@
+// The significance of a motif and of the seeded search's alignment: the
+// searches repeated in dinucleotide shuffles, and the tail of their optima.
+#include "search/significance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "search/extreme_value.h"
+#include "search/shuffle.h"
+
+MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
+                                    const ColumnMatrix &counts, int sites,
+                                    const NullSearch &search, seedWord &seeds) {
+  MotifSignificance result;
+  const std::array<double, 4> background = baseFrequencies(seqs, bothStrands);
+  result.score = alignmentScore(counts, background);
+  const int w = static_cast<int>(counts.size());
+  if (sites < 2 || w == 0 || search.shuffles < 2) return result;
+  // The motif is judged by the optimum the search reaches from it, as the
+  // shuffles are: sites that a learning left shifted or astray count as the
+  // search realigns them.
+  result.score = std::max(result.score, bestAlignmentFrom(seqs, bothStrands, counts, sites,
+                                                          search.iterations, background));
+
+  std::vector<double> optima;
+  for (int r = 0; r < search.shuffles; r++) {
+    CodeSequences shuffled = seqs;
+    for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, seeds);
+    double best = bestAlignmentFrom(shuffled, bothStrands, counts, sites, search.iterations,
+                                    background);
+    // The shuffle's best matches of the motif as starts: where its chance
+    // look-alikes lie, the deepest optima near the motif are.
+    for (const ColumnMatrix &start :
+         bestMatchStarts(shuffled, bothStrands, counts, background, search.starts, sites))
+      best = std::max(best, bestAlignmentFrom(shuffled, bothStrands, start, sites,
+                                              search.iterations, background));
+    for (int t = 0; t < search.starts; t++) {
+      int i = 0;
+      const int pos = randomWindow(shuffled, w, seeds, i);
+      if (pos < 0) continue;
+      best = std::max(best, bestAlignmentFrom(shuffled, bothStrands,
+                                              windowStart(shuffled[i], pos, w, sites), sites,
+                                              search.iterations, background));
+    }
+    optima.push_back(best);
+  }
+
+  const GumbelFit law = fitGumbel(optima);
+  result.nullMean = law.mean;
+  result.nullSd = law.sd;
+  result.log10p = gumbelLog10Tail(law, result.score);
+  return result;
+}
+
+double strongestAlignmentLog10p(const CodeSequences &seqs, bool bothStrands, double score, int w,
+                                int sites, const SeededSearch &search, seedWord &seeds,
+                                int threads) {
+  // Each shuffle draws from a word of its own, so that the figure is the
+  // same on any number of threads.
+  const unsigned int first = static_cast<unsigned int>(nextRandom(seeds));
+  std::vector<double> optima(search.shuffles);
+  auto shuffleAndSearch = [&](int from, int step) {
+    for (int r = from; r < search.shuffles; r += step) {
+      seedWord own(first + 40503u * static_cast<unsigned int>(r + 1));
+      CodeSequences shuffled = seqs;
+      for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, own);
+      optima[r] = strongestAlignment(shuffled, bothStrands, w, sites, search, own).score;
+    }
+  };
+  const int workers = std::max(1, std::min(threads, search.shuffles));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < workers; t++) pool.emplace_back(shuffleAndSearch, t, workers);
+  shuffleAndSearch(0, workers);
+  for (std::thread &t : pool) t.join();
+  return gumbelLog10Tail(fitGumbel(optima), score);
+}
+
+double combinedLog10p(double own, double searched) { return std::max(own, searched); }
+
+double log10Expected(double log10p, int tested) {
+  return log10p + std::log10(std::max(tested, 1));
+}
+
+bool isSignificant(double log10p, int tested) {
+  return log10Expected(log10p, tested) < std::log10(kSignificanceLevel);
+}
