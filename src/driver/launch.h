@@ -17,3 +17,7 @@ const char *rscriptInterpreter();
 // Their results and failures are ignored: nothing of the run depends on them.
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog);
+
+// Runs again the scripts that read the motif table (the summary page and the
+// exports) on the run directory D, once its table is complete.
+void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta);

@@ -13,6 +13,7 @@
 
 #include "common/fatal.h"
 #include "common/outfile.h"
+#include "driver/best_table.h"
 #include "driver/completion.h"
 #include "driver/run_worker.h"
 #include "driver/runs.h"
@@ -154,6 +155,7 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
                                          : "run" + std::to_string(r->record.run));
     if (std::rename(from.c_str(), to.c_str()) != 0)
       fatalMessage(stderr, "%s cannot be moved to %s.\n", from.c_str(), to.c_str());
+    if (r->record.run != globalBest.bestRun) dropSignificance(to);
   }
   finishAnalysis(prefix, globalBest.best, globalBest.bestRun, true);
   return 0;

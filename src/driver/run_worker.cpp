@@ -81,14 +81,8 @@ void performRun(threadStruct &task, int i) {
   closeChecked(pssm, pssmPath);
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
-  // On this worker's thread alone: the other workers use the rest.
-  SearchedMotif searched;
-  if (task.seeded != nullptr) {
-    searched.number = seededMotifNumber(X, cleanedUp, *task.seeded);
-    searched.log10p = task.seeded->log10p;
-  }
-  writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
-                                  searched));
+  // Without the significance: the best run gets it at the end (best_table).
+  writeMotifTable(D, describeMotifs(cleanedUp, allCons, installedCollections()));
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);

@@ -9,8 +9,10 @@
 #include <pthread.h>
 
 #include "common/fatal.h"
+#include "driver/best_table.h"
 #include "driver/completion.h"
 #include "driver/interrupt.h"
+#include "driver/launch.h"
 #include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
@@ -76,7 +78,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   startInterruptHandler(plan.command);
 
-  const seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
+  seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
@@ -116,7 +118,16 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   }
   progress.stop();
 
-  // Every worker has been joined: the record is ours alone now.
+  // Every worker has been joined: the record is ours alone now. The best run
+  // (of the analysis, or of this part) gets its table in full, unless it
+  // already is bestSolution (then it has it).
+  const int best = globalBest.bestRun;
+  if (best >= 0 && movedRun != best) {
+    if (todo.empty()) seeded = findSeededMotif(X, allCons);
+    const std::string D = prefix + "/run" + std::to_string(best);
+    writeFullMotifTable(D, X, allCons, seeded, allCons.threads);
+    if (plan.scripts) launchTableScripts(D, allCons.basepath, fastafile);
+  }
   if (plan.rangeGiven) {
     std::fprintf(stdout, "globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
     std::fprintf(stdout, "\nDone; exitting.\nRuns %d to %d are in %s, a part to merge.\n", first,

@@ -11,19 +11,23 @@
 
 namespace {
 
+// The findings on motifs first, first + step, ...; the significance only when
+// a search is given.
 void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStatistics> &rows,
                 const CodeSequences &seqs, const structForAllConstants &allCons,
-                const NullSearch &search, const std::vector<PreparedKnown> &known,
+                const NullSearch *search, const std::vector<PreparedKnown> &known,
                 std::size_t first, std::size_t step) {
   for (std::size_t k = first; k < motifs.size(); k += step) {
     // Each motif has its own draws, so the table is the same on any number
     // of threads.
     const unsigned int start = static_cast<unsigned int>(allCons.seed) * 1000003u +
                                static_cast<unsigned int>(motifs[k].number);
-    seedWord seeds(start);
     MotifStatistics &row = rows[k];
-    row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
-                                         motifs[k].sites, search, seeds);
+    if (search != nullptr) {
+      seedWord seeds(start);
+      row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
+                                           motifs[k].sites, *search, seeds);
+    }
     row.core = informativeCore(motifs[k].counts);
     row.coreCounts = coreColumns(motifs[k].counts, row.core);
     // The match's random cores have draws of their own, apart from the
@@ -31,6 +35,42 @@ void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStati
     seedWord matchSeeds(start ^ 0x5bd1e995u);
     row.match = bestKnownMatch(row.coreCounts, known, kMatchShuffles, matchSeeds);
   }
+}
+
+MotifTable tableOf(const FASTA *X, std::vector<ReportedMotif> reported,
+                   const structForAllConstants &allCons, const NullSearch *search,
+                   std::vector<MotifCollection> collections, int threads,
+                   const SearchedMotif &searched) {
+  MotifTable table;
+  table.motifs = std::move(reported);
+  table.collections = std::move(collections);
+  table.significance = search != nullptr;
+  const std::vector<ReportedMotif> &motifs = table.motifs;
+  std::vector<MotifStatistics> &rows = table.rows;
+  rows.resize(motifs.size());
+  // The forward strands only where the significance searches them.
+  const CodeSequences seqs = search != nullptr ? forwardSequences(*X) : CodeSequences();
+  const std::vector<PreparedKnown> known = prepareKnown(table.collections);
+
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; t++)
+    pool.emplace_back(assessSome, std::cref(motifs), std::ref(rows), std::cref(seqs),
+                      std::cref(allCons), search, std::cref(known), t, workers);
+  assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
+  for (std::thread &t : pool) t.join();
+  for (std::size_t k = 0; k < motifs.size() && search != nullptr; k++)
+    if (motifs[k].number == searched.number) {
+      double &log10p = rows[k].significance.log10p;
+      log10p = combinedLog10p(log10p, searched.log10p);
+    }
+
+  for (std::size_t k = 0; k < motifs.size(); k++)
+    for (std::size_t l = 0; l < motifs.size(); l++)
+      if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
+        rows[k].similar.push_back(motifs[l].number);
+  return table;
 }
 
 }  // namespace
@@ -50,36 +90,24 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
   return motifs;
 }
 
+MotifTable assessMotifs(const FASTA &X, std::vector<ReportedMotif> motifs,
+                        const structForAllConstants &allCons, const NullSearch &search,
+                        std::vector<MotifCollection> collections, int threads,
+                        const SearchedMotif &searched) {
+  return tableOf(&X, std::move(motifs), allCons, &search, std::move(collections), threads,
+                 searched);
+}
+
 MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
                         const SearchedMotif &searched) {
-  MotifTable table;
-  table.motifs = reportedMotifs(eModel, allCons);
-  table.collections = std::move(collections);
-  const std::vector<ReportedMotif> &motifs = table.motifs;
-  std::vector<MotifStatistics> &rows = table.rows;
-  rows.resize(motifs.size());
-  const CodeSequences seqs = forwardSequences(X);
-  const std::vector<PreparedKnown> known = prepareKnown(table.collections);
+  return assessMotifs(X, reportedMotifs(eModel, allCons), allCons, search,
+                      std::move(collections), threads, searched);
+}
 
-  const std::size_t workers =
-      std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < workers; t++)
-    pool.emplace_back(assessSome, std::cref(motifs), std::ref(rows), std::cref(seqs),
-                      std::cref(allCons), std::cref(search), std::cref(known), t, workers);
-  assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
-  for (std::thread &t : pool) t.join();
-  for (std::size_t k = 0; k < motifs.size(); k++)
-    if (motifs[k].number == searched.number) {
-      double &log10p = rows[k].significance.log10p;
-      log10p = combinedLog10p(log10p, searched.log10p);
-    }
-
-  for (std::size_t k = 0; k < motifs.size(); k++)
-    for (std::size_t l = 0; l < motifs.size(); l++)
-      if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
-        rows[k].similar.push_back(motifs[l].number);
-  return table;
+MotifTable describeMotifs(const modelStruct &eModel, const structForAllConstants &allCons,
+                          std::vector<MotifCollection> collections) {
+  return tableOf(nullptr, reportedMotifs(eModel, allCons), allCons, nullptr,
+                 std::move(collections), 1, {});
 }

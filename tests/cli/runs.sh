@@ -213,17 +213,30 @@ make_stubs() {
   done
 }
 
+# The launches of an analysis of $5 runs: the four scripts after each run,
+# then again the two that read the motif table, on the best run once its
+# table is complete.
 expected_launches() {
   local py=$1 prog=$2 out=$3 input=$4 r=${6:-Rscript} run D
+  local best
+  best=$(sed -n 's/^run //p' "$out/bestSolution/complete.txt")
+  summary() {
+    printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
+      "$py" "$input" "$1/info.txt" "$1/pssm.txt" "$1"
+  }
+  exports() {
+    printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
+      "$py" "$1" "$input" "$prog"
+  }
   for run in $(seq 0 $(($5 - 1))); do
     D=$out/run$run
     printf 'interpreter %s\nscript drawSiteLogos.py\narg --\narg %s\narg %s\n' "$py" "$D" "$D"
-    printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
-      "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
+    summary "$D"
     printf 'interpreter %s\nscript plotRun.r\narg --\narg %s\n' "$r" "$D"
-    printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
-      "$py" "$D" "$input" "$prog"
+    exports "$D"
   done
+  summary "$out/run$best"
+  exports "$out/run$best"
 }
 
 launches() {

@@ -487,6 +487,38 @@ class SummaryOfKnownMatches(RunCase):
         self.assertNotIn("close:", text)
 
 
+class TableWithoutSignificance(RunCase):
+    """A run directory other than the analysis's best: its motif table leaves
+    the significance empty. The page marks no motif either way and says the
+    figure is not computed there; the exports carry no E= and run.json null."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        w3 = len(pssm_counts(os.path.join(cls.d, "pssm.txt"))[3][1][0])
+        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
+            fh.write(ExportsOfCores.TABLE)
+            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t\t\t3\t\t\t\t\t\n")
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t\t\t1\t\t\t\t\t\n"
+                     % (w3, "N" * w3, w3, "N" * w3))
+        open(os.path.join(cls.d, "known_motifs.txt"), "w").close()
+        cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_page_and_exports_say_nothing_of_significance(self):
+        text = open(self.path("summary.html")).read()
+        self.assertNotIn("badge yes", text)
+        self.assertNotIn("badge no", text)
+        self.assertNotIn("significant motifs", text)
+        self.assertEqual(text.count("not computed in this run directory"), 2)
+        meme = open(self.path("motifs.meme")).read()
+        self.assertIn("letter-probability matrix: alength= 4 w= 5 nsites= 7\n", meme)
+        self.assertNotIn("E=", meme)
+        doc = json.load(open(self.path("run.json")))
+        self.assertEqual({(m["significance"], m["significant"]) for m in doc["motifs"]
+                          if "significance" in m}, {(None, None)})
+
+
 class SummaryOfWideMotif(unittest.TestCase):
     """A whole analysis with a motif of 100 columns: its page fits 1300 pixels
     without sideways scrolling, and its title names the directory it was
@@ -686,7 +718,7 @@ class InputForms(RunCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
-GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
+GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, TableWithoutSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 
 

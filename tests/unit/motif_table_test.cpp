@@ -1,5 +1,6 @@
-// The motif table: its motifs taken from the model as pssm.txt prints them,
-// its writer, and its printing of tiny figures.
+// The motif table: its motifs taken from the model as pssm.txt prints them
+// (and as the best run's table reads them back), its writer, with and
+// without the significance, and its printing of tiny figures.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 #include "model/cleanup.h"
 #include "models.h"
-#include "pssm_reader.h"
+#include "driver/best_table.h"
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "test_store.h"
@@ -48,7 +49,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
     printAllMotifs(c.model, fp, c.allCons);
     printAllConsensus(c.model, fp, c.allCons);
     std::fclose(fp);
-    const std::vector<ReportedMotif> printed = testsupport::readReportedMotifs(path);
+    const std::vector<ReportedMotif> printed = readReportedMotifs(path);
     std::remove(path.c_str());
 
     const std::vector<ReportedMotif> motifs = reportedMotifs(c.model, c.allCons);
@@ -80,6 +81,7 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   b.core = {0, 2, 1.004};
   b.significance.log10p = -1;  // 0.2: not significant
   table.rows = {a, b};
+  table.significance = true;
 
   char made[] = "/tmp/cisprog_table_XXXXXX";
   ASSERT_NE(mkdtemp(made), nullptr);
@@ -94,6 +96,13 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
                 "1\t12\t6\taCGTNN\t2\t4\tCGT\t5.50\t0.0002\tyes\t3\tMA0001.1 ONE\t0.912\t-2\t-\t"
                 "0.0032\n"
                 "3\t5\t3\tTTA\t1\t3\tTTA\t1.00\t0.2\tno\t\t\t\t\t\t\n");
+  // A table without its significance leaves those two columns empty.
+  table.significance = false;
+  writeMotifTable(dir, table);
+  EXPECT_EQ(readFile(dir + "/motifs.tsv"),
+            header +
+                "1\t12\t6\taCGTNN\t2\t4\tCGT\t5.50\t\t\t3\tMA0001.1 ONE\t0.912\t-2\t-\t0.0032\n"
+                "3\t5\t3\tTTA\t1\t3\tTTA\t1.00\t\t\t\t\t\t\t\t\n");
   EXPECT_EQ(readFile(dir + "/known_motifs.txt"), "/db/known.jaspar\t1\n");
   std::remove((dir + "/motifs.tsv").c_str());
   std::remove((dir + "/known_motifs.txt").c_str());
