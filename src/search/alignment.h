@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "common/random.h"
+#include "search/best_windows.h"
 #include "search/motif_core.h"
 #include "sequence/fasta.h"
 
-// Sequences as base codes (0..3, 4 for an unknown base), forward strand only.
-using CodeSequences = std::vector<std::vector<unsigned char>>;
 
 // The forward strand of every stored sequence.
 CodeSequences forwardSequences(const FASTA &X);
