@@ -1,4 +1,4 @@
-// The cost of one evaluation of each score: the specified posterior and the
+// The cost of one evaluation of each score: the plain posterior and the
 // exact collapsed score, on the models one short run passes through (its
 // random start and its learned best). Takes cisprog's own options.
 #include <chrono>
@@ -32,7 +32,7 @@ void compare(const char *what, const FASTA &X, const modelStruct &model,
   const double plain = perCall([&] { return fullPosterior(X, model, allCons); }, rounds, sink);
   const double exact =
       perCall([&] { return exactPosterior(X, model, allCons, tables); }, rounds, sink);
-  std::printf("%-22s specified %.2f us, exact %.2f us, ratio %.2f   (%g)\n", what, plain * 1e6,
+  std::printf("%-22s plain %.2f us, exact %.2f us, ratio %.2f   (%g)\n", what, plain * 1e6,
               exact * 1e6, exact / plain, sink);
 }
 

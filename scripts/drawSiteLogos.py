@@ -20,6 +20,10 @@ complement. Each logo is written as PNG and SVG under OUTDIR/logos/:
 
   motif_NN.png  motif_NN.svg        the motif as its sites read
   motif_NN_rc.png  motif_NN_rc.svg  its reverse complement
+  motif_NN_matches.png  .svg        its informative core with its best known
+                                    matches drawn under it, each aligned as
+                                    it matched (where the run directory holds
+                                    motifs.tsv and known_matches.tsv)
 
 NN is the motif's number as in the site files. cisprog runs it after every
 run with the run directory as both arguments. Needs matplotlib
@@ -56,6 +60,18 @@ def main():
             png, svg = painter.render(sites, title)
             runfiles.write_file(os.path.join(logo_dir, stem + ".png"), png)
             runfiles.write_file(os.path.join(logo_dir, stem + ".svg"), svg)
+
+    table = runfiles.read_motif_table(args.sitedir)
+    matches = runfiles.read_known_matches(args.sitedir) or {}
+    for k, fwd, _ in motifs:
+        row = table.get(k)
+        if row is None or not matches.get(k):
+            continue
+        core_sites = [s[row.core_start:row.core_end] for s in fwd]
+        png, svg = painter.render_aligned(seqlogo.match_rows(k, core_sites, matches[k]))
+        stem = "motif_%02d_matches" % k
+        runfiles.write_file(os.path.join(logo_dir, stem + ".png"), png)
+        runfiles.write_file(os.path.join(logo_dir, stem + ".svg"), svg)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 tools read, and the whole run as one JSON document."""
 import json
 import math
+import operator
 import os
 import re
 import sys
@@ -24,13 +25,25 @@ Writes into the run directory RUNDIR:
                    a run directory other than the best leaves it out)
   motifs.jaspar    count matrices in JASPAR form
   motifs.transfac  count matrices in TRANSFAC form
+  motifs.homer     HOMER's .motif format: per motif a header with its
+                   consensus, name and log-odds detection threshold (natural
+                   log against equal base frequencies, reached by one window of
+                   random bases in 10,000), then one row of base probabilities
+                   per column
   sites.bed        one line per site: sequence name (first word of its header),
-                   0-based start, end, motif, score 0-1000, strand
+                   0-based start, end, motif, score 0-1000, strand; genome
+                   coordinates instead when every name has the form
+                   chrom:start-end (as bedtools getfasta writes it, start
+                   0-based, with "(+)" or "(-)" after it for -s)
+  run.json         the cisprog version, settings (the long options in force
+                   among them), motifs with their counts, cores, significance
+                   and known matches, programs with their members, every site
+                   and the known-motif enrichment, numbers as JSON numbers
+                   (its JSON Schema: docs/run.schema.json)
 
-Where the run directory holds motifs.tsv, these carry each motif's
+Where the run directory holds motifs.tsv, the motif files carry each motif's
 informative core (the columns it names) and the sites cut to it.
-  run.json         the cisprog version, settings, motifs with their counts,
-                   programs with their members, and every site
+known_matches.tsv and known_enrichment.tsv are read where present.
 
 FASTA is the run's input file; PROGDIR, the directory of the cisprog program,
 is recorded in run.json. Motifs are named motif_N after their number in the
@@ -80,6 +93,82 @@ def transfac_text(motifs, run_label):
     return "".join(line + "\n" for line in lines)
 
 
+# A HOMER motif's detection threshold: the log-odds score that a window of
+# random bases of equal frequencies reaches with this chance.
+HOMER_WINDOW_CHANCE = 1e-4
+# Scores are summed on a grid of this many nats to find that threshold.
+HOMER_GRID = 0.02
+
+
+def homer_probabilities(motif, pseudo):
+    """The core's smoothed base probabilities per column, as written."""
+    return [[float("%.6f" % p) for p in col] for col in motif.column_frequencies(pseudo)]
+
+
+def homer_threshold(columns, chance=HOMER_WINDOW_CHANCE, grid=HOMER_GRID):
+    """The lowest log-odds score (natural log against 1/4 per base) that a
+    window of random bases reaches with at most `chance`, from the exact
+    distribution of the window score on a grid; the motif's highest score
+    when even that is more likely."""
+    scores = [[round(math.log(max(p, 1e-9) / 0.25) / grid) for p in col] for col in columns]
+    low = sum(min(col) for col in scores)
+    dist = [1.0]  # dist[i]: chance of the summed score low + i, over the columns so far
+    for col in scores:
+        lo = min(col)
+        new = [0.0] * (len(dist) + max(col) - lo)
+        quarter = [q / 4 for q in dist]
+        for s in col:
+            at = s - lo
+            new[at:at + len(dist)] = map(operator.add, new[at:at + len(dist)], quarter)
+        dist = new
+    tail = 0.0
+    for i in range(len(dist) - 1, -1, -1):
+        if tail + dist[i] > chance:
+            return (low + i + 1) * grid if i + 1 < len(dist) else (low + i) * grid
+        tail += dist[i]
+    return low * grid
+
+
+def homer_text(motifs, pseudo):
+    lines = []
+    for m in motifs:
+        columns = homer_probabilities(m, pseudo)
+        lines.append(">%s\t%s\t%.3f" % (m.consensus or m.name, m.name, homer_threshold(columns)))
+        lines += ["\t".join("%.6f" % p for p in col) for col in columns]
+    return "".join(line + "\n" for line in lines)
+
+
+# A sequence name as bedtools getfasta writes it: chrom:start-end (start
+# 0-based), "(+)" or "(-)" after it with -s, "name::" before it with -name.
+_REGION = re.compile(r"^(?:.*::)?(\S+):(\d+)-(\d+)(?:\(([+-])\))?$")
+
+
+class Region:
+    __slots__ = ("chrom", "start", "end", "reverse")
+
+    def __init__(self, chrom, start, end, reverse):
+        self.chrom, self.start, self.end, self.reverse = chrom, start, end, reverse
+
+    def place(self, start, end, strand):
+        """A site's forward span in the sequence as genome span and strand;
+        a sequence taken from the minus strand reads the genome backwards."""
+        if not self.reverse:
+            return self.start + start, self.start + end, strand
+        return self.end - end, self.end - start, "-" if strand == "+" else "+"
+
+
+def genome_regions(rows, records):
+    """Each sequence's genome region when every name gives one that its
+    length fits, else None (the BED then gives positions in the sequences)."""
+    regions = []
+    for row, rec in zip(rows, records):
+        m = _REGION.match(row.name)
+        if m is None or int(m.group(3)) - int(m.group(2)) != len(rec):
+            return None
+        regions.append(Region(m.group(1), int(m.group(2)), int(m.group(3)), m.group(4) == "-"))
+    return regions or None
+
+
 class Scorer:
     """Log-odds of a site against the input's background, put on 0..1000
     between the lowest and the highest score the motif can give."""
@@ -97,9 +186,39 @@ class Scorer:
         return int(round(1000 * (s - self.min) / (self.max - self.min)))
 
 
+class NumberText(str):
+    """A number kept as the text the run's files give it, written into the
+    JSON as a number: an expected value below what a float holds (1.0e-400)
+    stays exact."""
+
+
+_NUMBER = re.compile(r"^-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?$")
+_NUMBER_MARK = "\u0001number:"
+
+
+def number_text(text):
+    """A figure of motifs.tsv for the JSON document: a NumberText, or None
+    for an empty field."""
+    if not text:
+        return None
+    if not _NUMBER.match(text):
+        raise runfiles.RunFileError("motifs.tsv: %r is not a number" % text)
+    return NumberText(text)
+
+
 def json_text(doc):
-    """Indented JSON with lists of numbers kept on one line each."""
-    text = json.dumps(doc, indent=1, ensure_ascii=False)
+    """Indented JSON with lists of numbers kept on one line each and the
+    NumberTexts as bare numbers."""
+    def mark(value):
+        if isinstance(value, NumberText):
+            return _NUMBER_MARK + value
+        if isinstance(value, dict):
+            return {k: mark(v) for k, v in value.items()}
+        if isinstance(value, list):
+            return [mark(v) for v in value]
+        return value
+    text = json.dumps(mark(doc), indent=1, ensure_ascii=False)
+    text = re.sub(r'"%s([^"]*)"' % re.escape(json.dumps(_NUMBER_MARK)[1:-1]), r"\1", text)
     text = re.sub(r"\[\s+(-?[\d.eE+-]+(?:,\s+-?[\d.eE+-]+)*)\s+\]",
                   lambda m: "[" + " ".join(m.group(1).split()) + "]", text)
     return text + "\n"
@@ -109,7 +228,6 @@ def build(args):
     run_dir = args.rundir
     info_path = os.path.join(run_dir, "info.txt")
     pssm, rows, records = runfiles.read_run(args.fasta, info_path, os.path.join(run_dir, "pssm.txt"))
-    settings_file = runfiles.settings_path(run_dir)
     settings = runfiles.read_settings_near(run_dir)
     both = settings.get("both_strands")
     if both is None:
@@ -143,6 +261,7 @@ def build(args):
     cores = [runfiles.core_motif(m, table.get(m.number)) for m in pssm.motifs]
 
     run_label = ("run %d" % pssm.run) if pssm.run is not None else os.path.basename(os.path.normpath(run_dir))
+    regions = genome_regions(rows, records)
     bed = []
     site_list = []
     for m, core in zip(pssm.motifs, cores):
@@ -151,12 +270,22 @@ def build(args):
             name = row.name or "seq%d" % row.index
             part = runfiles.core_site(site, table.get(m.number))
             value = score(runfiles.site_text(records[row.index - 1], part))
-            bed.append((row.index, part.start, m.number,
-                        "%s\t%d\t%d\t%s\t%d\t%s" % (name, part.start, part.end, m.name, value, part.strand)))
-            site_list.append({"sequence": row.index, "name": name, "motif": m.number,
-                              "start": site.start, "end": site.end, "strand": site.strand,
-                              "site": text, "score": value})
-    bed.sort(key=lambda b: b[:3])
+            entry = {"sequence": row.index, "name": name, "motif": m.number,
+                     "start": site.start, "end": site.end, "strand": site.strand,
+                     "site": text, "score": value}
+            if regions is None:
+                key = (row.index, part.start, m.number)
+                fields = (name, part.start, part.end, part.strand)
+            else:
+                region = regions[row.index - 1]
+                start, end, strand = region.place(part.start, part.end, part.strand)
+                key = (region.chrom, start, m.number)
+                fields = (region.chrom, start, end, strand)
+                entry["genome"] = dict(zip(("chrom", "start", "end", "strand"),
+                                           (region.chrom,) + region.place(site.start, site.end, site.strand)))
+            bed.append((key, "%s\t%d\t%d\t%s\t%d\t%s" % (fields[:3] + (m.name, value, fields[3]))))
+            site_list.append(entry)
+    bed.sort(key=lambda b: b[0])
     site_list.sort(key=lambda s: (s["sequence"], s["start"], s["motif"]))
 
     members = {}
@@ -171,6 +300,7 @@ def build(args):
     for j in sorted(set(members) - {p.number for p in pssm.programs}):
         programs.append({"program": j, "size": len(members[j]), "members": members[j], "motifs": []})
 
+    known_matches = runfiles.read_known_matches(run_dir) or {}
     motifs = []
     for m in pssm.motifs:
         bits = m.information(pseudo)
@@ -178,28 +308,38 @@ def build(args):
             "motif": m.number, "name": m.name, "width": m.width, "sites": m.nsites,
             "consensus": m.consensus, "reverse_consensus": m.revconsensus,
             "information_bits": round(sum(bits), 6),
-            "counts": {letter: m.counts[b] for b, letter in enumerate("ACGT")}}
+            "counts": {letter: m.counts[b] for b, letter in enumerate("ACGT")},
+            "programs": pssm.carriers_of(m.number)}
         row = table.get(m.number)
         if row is not None:
             entry.update({
                 "core_start": row.core_start + 1, "core_end": row.core_end,
                 "core_consensus": row.core_consensus, "core_information_bits": row.bits,
-                "significance": row.significance if row.assessed else None,
+                "significance": number_text(row.significance),
                 "significant": row.significant if row.assessed else None,
                 "similar_to": row.similar, "best_match": row.best_match or None,
-                "match_score": row.match_score, "match_evalue": row.match_evalue or None})
+                "match_score": row.match_score, "match_offset": row.match_offset,
+                "match_strand": row.match_strand or None,
+                "match_evalue": number_text(row.match_evalue)})
+        if m.number in known_matches:
+            entry["known_matches"] = [
+                {"rank": k.rank, "id": k.id, "name": k.name, "url": runfiles.matrix_url(k.id),
+                 "collection": k.collection, "evalue": number_text(k.evalue), "score": k.score,
+                 "offset": k.offset, "strand": k.strand}
+                for k in known_matches[m.number]]
         motifs.append(entry)
 
+    # The document names no directory of the run's own: a run directory is
+    # renamed bestSolution, and a part's runs are moved by the merge.
     doc = {
         "version": runfiles.cisprog_version(),
         "run": pssm.run,
-        "run_directory": os.path.normpath(run_dir),
         "input_file": args.fasta,
         "program_directory": args.progdir,
-        "settings_file": settings_file if settings else None,
         "settings": settings,
         "full_posterior": pssm.posterior,
         "sequences": len(rows),
+        "coordinates": "sequence" if regions is None else "genome",
         "background": {letter: round(q, 6) for letter, q in zip("ACGT", background)},
         "motifs": motifs,
         "programs": programs,
@@ -209,11 +349,23 @@ def build(args):
         "sites": site_list,
     }
 
+    enrichment = runfiles.read_enrichment(run_dir)
+    if enrichment is not None:
+        doc["known_enrichment"] = [
+            {"id": e.id, "name": e.name, "url": runfiles.matrix_url(e.id), "collection": e.collection,
+             "width": e.width, "threshold": e.threshold, "input_sequences": e.input_sequences,
+             "input_carriers": e.input_carriers, "shuffled_sequences": e.shuffled_sequences,
+             "shuffled_carriers": e.shuffled_carriers, "p_value": number_text(e.p_value),
+             "q_value": number_text(e.q_value), "evalue": number_text(e.evalue),
+             "enriched": e.enriched}
+            for e in enrichment]
+
     runfiles.write_file(os.path.join(run_dir, "motifs.meme"),
                         meme_text(cores, table, background, both, args.fasta))
     runfiles.write_file(os.path.join(run_dir, "motifs.jaspar"), jaspar_text(cores))
     runfiles.write_file(os.path.join(run_dir, "motifs.transfac"), transfac_text(cores, run_label))
-    runfiles.write_file(os.path.join(run_dir, "sites.bed"), "".join(b[3] + "\n" for b in bed))
+    runfiles.write_file(os.path.join(run_dir, "motifs.homer"), homer_text(cores, pseudo))
+    runfiles.write_file(os.path.join(run_dir, "sites.bed"), "".join(b[1] + "\n" for b in bed))
     runfiles.write_file(os.path.join(run_dir, "run.json"), json_text(doc))
 
 

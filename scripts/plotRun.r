@@ -108,7 +108,8 @@ plot_heatmap <- function(frac, counts, sizes, progs, motifs) {
   np <- length(progs)
   nm <- length(motifs)
   pal <- colorRampPalette(c("#FFFFFF", "#08306B"))(101)
-  par(mar = c(4, 9, 3, 5.5))
+  # Room above the cells for the title and, below it, its subtitle.
+  par(mar = c(4, 9, 4.6, 5.5))
   if (nm == 0) {
     plot.new()
     title(main = "Motif presence per program")
@@ -116,9 +117,9 @@ plot_heatmap <- function(frac, counts, sizes, progs, motifs) {
     return(invisible())
   }
   z <- t(frac[np:1, , drop = FALSE])
-  image(seq_len(nm), seq_len(np), z, col = pal, zlim = c(0, 1), axes = FALSE,
-        xlab = "", ylab = "", main = "Motif presence per program")
-  mtext("fraction of the program's sequences that carry the motif", side = 3, line = 0.4, cex = 0.8)
+  image(seq_len(nm), seq_len(np), z, col = pal, zlim = c(0, 1), axes = FALSE, xlab = "", ylab = "")
+  title(main = "Motif presence per program", line = 2.6)
+  mtext("fraction of the program's sequences that carry the motif", side = 3, line = 0.9, cex = 0.8)
   axis(1, at = seq_len(nm), labels = paste("motif", motifs), tick = FALSE)
   axis(2, at = seq_len(np), labels = rev(sprintf("program %d (%d)", progs, sizes)), las = 1, tick = FALSE)
   for (i in seq_len(np)) for (k in seq_len(nm)) {

@@ -178,6 +178,15 @@ _SETTING_PATTERNS = [
     (re.compile(r"^Will use (-?\d+) cores"), "threads"),
     (re.compile(r"^Will use (-?\d+) as the primary seed"), "seed"),
 ]
+# The long options: settings.txt names each only when it is in force. Each row
+# is the line's pattern, the settings key, the option and its value when
+# absent; a pattern with a group carries the option's value.
+LONG_OPTIONS = [
+    (re.compile(r"^Will discover motifs with the recommended pipeline$"), "discover", "--discover", False),
+    (re.compile(r"^Will score models by the exact collapsed posterior$"), "exact", "--exact", False),
+    (re.compile(r"^Will search for the seeded motif from (\d+) starts$"), "seeded_starts",
+     "--seeded-starts", 0),
+]
 
 
 def settings_path(run_dir):
@@ -187,8 +196,14 @@ def settings_path(run_dir):
 
 
 def read_settings(path):
+    """The settings as numbers, flags and texts by key; every long option has
+    its key (its value when absent), and lines this reader does not know are
+    kept under "other_lines"."""
     settings = {}
+    other = []
     for line in read_lines(path):
+        if _read_long_option(line, settings):
+            continue
         for label, key, conv in _SETTING_LINES:
             m = re.match(re.escape(label) + r"\s*: (.*)$", line)
             if m:
@@ -198,15 +213,45 @@ def read_settings(path):
                     raise RunFileError("%s: cannot read the value of %r" % (path, label)) from None
                 break
         else:
+            known = False
             for prefix, key, value in _SETTING_FLAGS:
                 if line.startswith(prefix):
                     settings[key] = value
+                    known = True
                     break
             for pattern, key in _SETTING_PATTERNS:
                 m = pattern.match(line)
                 if m:
                     settings[key] = int(m.group(1))
+                    known = True
+            if not known and line.strip():
+                other.append(line)
+    for _, key, _, absent in LONG_OPTIONS:
+        settings.setdefault(key, absent)
+    if other:
+        settings["other_lines"] = other
     return settings
+
+
+def _read_long_option(line, settings):
+    for pattern, key, _, _ in LONG_OPTIONS:
+        m = pattern.match(line)
+        if m:
+            settings[key] = int(m.group(1)) if m.groups() else True
+            return True
+    return False
+
+
+def long_option_words(settings):
+    """The long options in force, as command-line words."""
+    words = []
+    for _, key, option, absent in LONG_OPTIONS:
+        value = settings.get(key, absent)
+        if value is True:
+            words.append(option)
+        elif value not in (False, absent):
+            words += [option, str(value)]
+    return words
 
 
 def read_settings_near(run_dir):
@@ -260,6 +305,11 @@ class Program:
         self.presence = {}          # motif number -> (carriers, program size, smoothed rate)
 
 
+# A program is defined by (carries) a motif that at least this share of its
+# sequences have a site of.
+DEFINING_SHARE = 0.5
+
+
 class Pssm:
     def __init__(self):
         self.num_sequences = 0
@@ -276,6 +326,14 @@ class Pssm:
             if m.number == number:
                 return m
         return None
+
+    def defining(self, program):
+        """The motifs that define a program, by number."""
+        return [k for k, (c, n, _) in sorted(program.presence.items()) if n and c / n >= DEFINING_SHARE]
+
+    def carriers_of(self, motif_number):
+        """The programs a motif defines, by number."""
+        return [p.number for p in self.programs if motif_number in self.defining(p)]
 
 
 _HEAD = [
@@ -535,23 +593,96 @@ def expected_value(text):
 
 def read_motif_table(run_dir):
     """motif number -> MotifTableRow from RUNDIR/motifs.tsv; {} without it."""
-    path = os.path.join(run_dir, "motifs.tsv")
+    rows = _read_table(os.path.join(run_dir, "motifs.tsv"), MotifTableRow)
+    return {row.number: row for row in rows or []}
+
+
+def _read_table(path, row_type):
+    """The rows of a tab-separated table with a header row, one row_type
+    each; None when the file is not there."""
     if not os.path.exists(path):
-        return {}
+        return None
     lines = read_lines(path)
     if not lines:
-        return {}
+        return []
     header = lines[0].split("\t")
-    table = {}
+    rows = []
     for lineno, line in enumerate(lines[1:], start=2):
         if not line:
             continue
         try:
-            row = MotifTableRow(dict(zip(header, line.split("\t"))))
+            rows.append(row_type(dict(zip(header, line.split("\t")))))
         except (KeyError, ValueError):
-            raise RunFileError("%s: line %d: not a motif table row" % (path, lineno)) from None
-        table[row.number] = row
-    return table
+            raise RunFileError("%s: line %d: not a row of this table" % (path, lineno)) from None
+    return rows
+
+
+class KnownMatchRow:
+    """One known match of a motif (known_matches.tsv), with the known matrix."""
+
+    def __init__(self, fields):
+        self.motif = int(fields["motif"])
+        self.rank = int(fields["rank"])
+        self.id = fields["id"]
+        self.name = fields["name"]
+        self.collection = fields["collection"]
+        self.evalue = fields["evalue"]
+        self.score = float(fields["score"])
+        self.offset = int(fields["offset"])
+        self.strand = fields["strand"]
+        self.frequencies = [[float(v) for v in col.split(",")] for col in fields["frequencies"].split()]
+        if any(len(col) != 4 for col in self.frequencies):
+            raise ValueError("a column of the known matrix without four frequencies")
+
+    @property
+    def evalue_value(self):
+        return expected_value(self.evalue)
+
+
+def read_known_matches(run_dir):
+    """motif number -> [KnownMatchRow], the best first; None without the file."""
+    rows = _read_table(os.path.join(run_dir, "known_matches.tsv"), KnownMatchRow)
+    if rows is None:
+        return None
+    matches = {}
+    for row in sorted(rows, key=lambda r: (r.motif, r.rank)):
+        matches.setdefault(row.motif, []).append(row)
+    return matches
+
+
+class EnrichmentRow:
+    """One known matrix of known_enrichment.tsv."""
+
+    def __init__(self, fields):
+        self.rank = int(fields["rank"])
+        self.id = fields["id"]
+        self.name = fields["name"]
+        self.collection = fields["collection"]
+        self.width = int(fields["width"])
+        self.threshold = float(fields["threshold"])
+        self.input_carriers = int(fields["input_carriers"])
+        self.input_sequences = int(fields["input_sequences"])
+        self.shuffled_carriers = int(fields["shuffled_carriers"])
+        self.shuffled_sequences = int(fields["shuffled_sequences"])
+        self.p_value = fields["p_value"]
+        self.q_value = fields["q_value"]
+        self.evalue = fields["evalue"]
+        self.enriched = fields["enriched"] == "yes"
+
+
+def read_enrichment(run_dir):
+    """The rows of known_enrichment.tsv, most enriched first; None without it."""
+    return _read_table(os.path.join(run_dir, "known_enrichment.tsv"), EnrichmentRow)
+
+
+_JASPAR_ID = re.compile(r"^MA\d{4}\.\d+$")
+
+
+def matrix_url(identifier):
+    """The page of a JASPAR matrix, by its identifier; None for others."""
+    if _JASPAR_ID.match(identifier):
+        return "https://jaspar.elixir.no/matrix/%s/" % identifier
+    return None
 
 
 def core_motif(motif, row):

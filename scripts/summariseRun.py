@@ -9,8 +9,9 @@ import time
 
 try:
     import runfiles
+    import seqlogo
 except ImportError as err:
-    sys.stderr.write("summariseRun.py: %s: runfiles.py belongs beside this script\n" % err)
+    sys.stderr.write("summariseRun.py: %s: runfiles.py and seqlogo.py belong beside this script\n" % err)
     sys.exit(1)
 
 PROG = "summariseRun.py"
@@ -21,16 +22,19 @@ Summarises one run directory in two files:
   OUTDIR/summary.html  one page: the analysis (command, version, date, wall
                        time), links to the downloads, a short legend, every
                        motif by significance (near-copies together) with its
-                       core logo, known match, full motif and sites, the
-                       programs with the motifs that define them, and every
-                       program's sequences with their sites
+                       core logo and its known matches aligned under it, the
+                       programs that carry it, full motif and sites, the
+                       known motifs enriched in the input, the programs with
+                       the motifs that define them, and every program's
+                       sequences with their sites
   OUTDIR/summary.tsv   one row per sequence (name, header, length, program, and
                        start, strand and text of each motif's site)
 
 FASTA is the run's input file, INFO and PSSM its info.txt and pssm.txt. The
 logos are taken from OUTDIR/logos/ (drawSiteLogos.py); missing ones are drawn
 here when matplotlib is installed. settings.txt beside the run directory is
-read when present, and so are motifs.tsv and known_motifs.txt."""
+read when present, and so are motifs.tsv, known_matches.tsv,
+known_enrichment.tsv and known_motifs.txt."""
 
 CSS = """
 body{font-family:system-ui,-apple-system,"Segoe UI",Helvetica,Arial,sans-serif;margin:0;color:#1d2430;background:#f6f7f9}
@@ -65,6 +69,8 @@ details{margin:8px 0 16px}summary{cursor:pointer;font-weight:600;padding:4px 0}
 .plus{color:#1a6b35}.minus{color:#a3202d}
 dl.legend dt{font-weight:600;margin-top:6px}dl.legend dd{margin:2px 0 0 18px;color:#39424f}
 ul.downloads{columns:2;max-width:720px}
+figure.aligned img.logo{max-height:440px}ol.matches{margin:0;padding-left:20px}
+table.enrichment td.num{white-space:nowrap}
 """
 
 # Clicking a column head sorts the rows of its table body; the page's title
@@ -93,10 +99,14 @@ SCRIPT = """<script>
 
 DOWNLOADS = [
     ("motifs.tsv", "the motif table: significance, cores, similar and known motifs"),
+    ("known_matches.tsv", "the three best known matches of each motif, with the known matrices"),
+    ("known_enrichment.tsv", "every known matrix by its enrichment in the input"),
     ("motifs.meme", "the motifs' cores, MEME format"),
     ("motifs.jaspar", "the cores' count matrices, JASPAR format"),
     ("motifs.transfac", "the cores' count matrices, TRANSFAC format"),
-    ("sites.bed", "every site, cut to its motif's core, BED"),
+    ("motifs.homer", "the cores with a detection threshold each, HOMER .motif format"),
+    ("sites.bed", "every site, cut to its motif's core, BED (genome coordinates when the "
+     "sequence names are chrom:start-end)"),
     ("run.json", "the whole run in one document"),
     ("summary.tsv", "the per-sequence table of this page"),
     ("pssm.txt", "the model summary and full count matrices"),
@@ -130,19 +140,26 @@ class Logos:
         self.problem = None
 
     def get(self, stem, sites, title):
+        """The logo of the sites."""
+        if not sites:
+            return None
+        return self.picture(stem, lambda painter: painter.render(sites, title, formats=("png",))[0])
+
+    def get_aligned(self, stem, rows):
+        """Logos one above the other (seqlogo.match_rows)."""
+        return self.picture(stem, lambda painter: painter.render_aligned(rows, formats=("png",))[0])
+
+    def picture(self, stem, draw):
         path = os.path.join(self.dir, stem + ".png")
         if os.path.isfile(path):
             return runfiles.read_bytes(path)
         if self.problem is None and self.painter is None:
             try:
-                import seqlogo
                 self.painter = seqlogo.LogoPainter(runfiles.need_matplotlib())
-            except (ImportError, runfiles.MissingLibrary) as err:
+            except runfiles.MissingLibrary as err:
                 self.problem = str(err)
                 sys.stderr.write("%s: warning: logos left out: %s\n" % (PROG, err))
-        if self.painter is None or not sites:
-            return None
-        return self.painter.render(sites, title, formats=("png",))[0]
+        return None if self.painter is None else draw(self.painter)
 
 
 def img(png, alt):
@@ -175,24 +192,44 @@ def command_line(settings, fasta, outdir):
         words.append("-R")
     if settings.get("remove_low_information"):
         words.append("-e")
-    return " ".join(words)
+    return " ".join(words + runfiles.long_option_words(settings))
 
 
-def timing(outdir, info_path):
-    """The date the analysis started (its settings.txt) and the time from then
-    to the end of this run (its info.txt), or Nones."""
+def timing(outdir, info_path, runs):
+    """The date the analysis started (its settings.txt), and its wall time:
+    from then to the end of the last run finished when the page is made (this
+    run's info.txt or another's completion marker), said as the whole
+    analysis's once all `runs` runs are done. Nones when not known."""
     try:
         began = os.path.getmtime(runfiles.settings_path(outdir))
-        ended = os.path.getmtime(info_path)
+        ends = [os.path.getmtime(info_path)]
     except OSError:
         return None, None
-    seconds = max(0.0, ended - began)
+    parent = os.path.dirname(os.path.normpath(outdir)) or "."
+    finished = {os.path.basename(os.path.normpath(outdir))}
+    try:
+        names = os.listdir(parent)
+    except OSError:
+        names = []
+    for name in names:
+        marker = os.path.join(parent, name, "complete.txt")
+        if os.path.isfile(marker):
+            finished.add(name)
+            ends.append(os.path.getmtime(marker))
+    seconds = max(0.0, max(ends) - began)
     if seconds < 120:
         wall = "%.0f s" % seconds
     elif seconds < 7200:
         wall = "%.1f min" % (seconds / 60)
     else:
         wall = "%.1f h" % (seconds / 3600)
+    if runs and len(finished) >= runs:
+        wall += " (the whole analysis, from its start to the end of its last run)"
+    elif runs:
+        wall += (" so far (from the start of the analysis; %d of its %d runs had finished when "
+                 "this page was made)" % (len(finished), runs))
+    else:
+        wall += " (from the start of the analysis to the end of this run)"
     return time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime(began)), wall
 
 
@@ -251,21 +288,39 @@ def site_with_flanks(record, site, core):
             % (window[:left].lower(), mid, window[len(window) - right:].lower()))
 
 
-def match_text(row, collections):
+NO_COLLECTION = ('<span class="none">no known-motif collection is installed: install the Debian '
+                 'package r-bioc-pwmenrich, or name a MEME or JASPAR file in CISPROG_MOTIF_DB</span>')
+
+
+def strength_text(evalue_text, evalue):
+    if evalue is None:
+        return "no E-value"
+    return "%s: E-value %s" % ("close" if evalue < CLOSE_MATCH else "weak, could be chance",
+                               esc(evalue_text))
+
+
+def matrix_link(identifier, name):
+    """A known matrix's identifier (linked to its JASPAR page where it has one) and name."""
+    url = runfiles.matrix_url(identifier)
+    ident = '<a href="%s">%s</a>' % (esc(url), esc(identifier)) if url else esc(identifier)
+    return "<b>%s</b>%s" % (ident, "" if name == identifier else " " + esc(name))
+
+
+def match_text(row, collections, matches):
+    """The known matches of a motif: the best three of known_matches.tsv, or
+    the one best match of motifs.tsv in a run directory without that file."""
     if collections is not None and not collections:
-        return ('<span class="none">no known-motif collection is installed: install the Debian '
-                'package r-bioc-pwmenrich, or name a MEME or JASPAR file in CISPROG_MOTIF_DB</span>')
+        return NO_COLLECTION
+    if matches:
+        return ('<ol class="matches">%s</ol>' % "".join(
+            "<li>%s (%s; mean column correlation %.2f, offset %d, %s strand)</li>"
+            % (matrix_link(m.id, m.name), strength_text(m.evalue, m.evalue_value), m.score,
+               m.offset, "same" if m.strand == "+" else "other") for m in matches))
     if row is None or not row.best_match:
         return '<span class="none">none</span>'
-    evalue = row.match_evalue_value
-    if evalue is None:
-        strength = "no E-value"
-    else:
-        strength = "close" if evalue < CLOSE_MATCH else "weak, could be chance"
-        strength += ": E-value %s" % esc(row.match_evalue)
     return ("<b>%s</b> (%s; mean column correlation %.2f, offset %d, %s strand)"
-            % (esc(row.best_match), strength, row.match_score, row.match_offset,
-               "same" if row.match_strand == "+" else "other"))
+            % (esc(row.best_match), strength_text(row.match_evalue, row.match_evalue_value),
+               row.match_score, row.match_offset, "same" if row.match_strand == "+" else "other"))
 
 
 def build(args):
@@ -282,6 +337,8 @@ def build(args):
     motifs = pssm.motifs
     table = runfiles.read_motif_table(args.outdir)
     collections = known_collections(args.outdir)
+    known_matches = runfiles.read_known_matches(args.outdir) or {}
+    enrichment = runfiles.read_enrichment(args.outdir)
 
     # Sites, per motif, in their own orientation (as the site files hold them).
     texts = {m.number: {} for m in motifs}
@@ -295,6 +352,7 @@ def build(args):
         programs.setdefault(row.program, []).append(row)
     sizes = {p.number: p.size for p in pssm.programs}
     presence = {p.number: p.presence for p in pssm.programs}
+    defined_by = {p.number: pssm.defining(p) for p in pssm.programs}
     order = sorted(programs, key=lambda j: (-len(programs[j]), j))
 
     dirname = os.path.basename(os.path.normpath(args.outdir))
@@ -336,13 +394,12 @@ def build(args):
         w("<div class=\"figure\"><div class=\"v\">%s</div><div class=\"k\">%s</div></div>\n"
           % (esc(value), esc(label)))
     w("</div>\n<table class=\"facts\" id=\"provenance\">\n")
-    began, wall = timing(args.outdir, args.info)
+    began, wall = timing(args.outdir, args.info, settings.get("runs"))
     command = command_line(settings, args.fasta, args.outdir)
     for label, value in (("command", "<code>%s</code>" % esc(command) if command else None),
                          ("cisprog version", esc(runfiles.cisprog_version() or "not recorded")),
                          ("started", esc(began) if began else None),
-                         ("wall time", "%s (from the start of the analysis to the end of this run)"
-                          % esc(wall) if wall else None)):
+                         ("wall time", esc(wall) if wall else None)):
         w("<tr><td>%s</td><td>%s</td></tr>\n"
           % (esc(label), value if value else '<span class="none">not recorded</span>'))
     w("</table>\n")
@@ -350,12 +407,15 @@ def build(args):
     w("<h2>Downloads</h2>\n<ul class=\"downloads\" id=\"downloads\">\n")
     for name, what in DOWNLOADS:
         w("<li><a href=\"%s\">%s</a>: %s</li>\n" % (esc(name), esc(name), esc(what)))
-    plots = ["posterior_trace", "presence_heatmap"] + ["site_positions_%02d" % m.number for m in motifs]
+    # The posterior trace is drawn from posteriors.txt, which only -v 2 writes.
+    traced = os.path.isfile(os.path.join(args.outdir, "posteriors.txt"))
+    plots = (["posterior_trace"] if traced else []) + ["presence_heatmap"] + \
+        ["site_positions_%02d" % m.number for m in motifs]
     for stem in plots:
         w("<li><a href=\"plots/%s.png\">plots/%s.png</a> (<a href=\"plots/%s.pdf\">pdf</a>)</li>\n"
           % (stem, stem, stem))
-    w("</ul>\n<p class=\"note\">The plots are drawn by plotRun.r where R is installed; the "
-      "posterior trace only with <code>-v 2</code>.</p>\n")
+    w("</ul>\n<p class=\"note\">The plots are drawn by plotRun.r where R is installed%s.</p>\n"
+      % ("" if traced else "; the posterior trace needs <code>-v 2</code>"))
 
     w("<h2>Reading this page</h2>\n<dl class=\"legend\" id=\"legend\">\n")
     w("<dt>program</dt><dd>a group of sequences that share which motifs they carry and which "
@@ -370,12 +430,17 @@ def build(args):
       "sequences of the same lengths and dinucleotide composition; below %s the motif is called "
       "significant. The core is the run of columns from the first to the last that holds at "
       "least 0.5 bits.</dd>\n" % SIGNIFICANCE_LEVEL)
-    w("<dt>best known match</dt><dd>the known matrix whose columns align best with the core, "
-      "with the mean column correlation of the alignment. Its E-value is the expected number "
+    w("<dt>known matches</dt><dd>the known matrices whose columns align best with the core "
+      "(the three least likely by chance), with the mean column correlation of each alignment, "
+      "drawn under the core's logo as they align. A match's E-value is the expected number "
       "of known matrices that would match as well a random core made of the same columns in "
       "another order (the same width and composition); the match is called close below %s, "
       "else it could well be chance (AT-rich cores, for one, resemble many AT-rich matrices)."
-      "</dd>\n</dl>\n" % CLOSE_MATCH)
+      "</dd>\n" % CLOSE_MATCH)
+    w("<dt>known motifs in the input</dt><dd>which known matrices have a site in more of the "
+      "input's sequences than in shuffles of them that keep each sequence's dinucleotides: "
+      "what the input is enriched for, whether or not the learning found it as a motif.</dd>\n"
+      "</dl>\n")
 
     # Motifs, by significance, near-copies grouped.
     logos = Logos(args.outdir)
@@ -390,21 +455,37 @@ def build(args):
             w("<div class=\"group\"><p class=\"note\">Motifs %s have similar cores: likely copies "
               "of one motif.</p>\n" % esc(", ".join(str(m.number) for m in group)))
         for m in group:
-            w_motif(w, m, table.get(m.number), collections, rows, records, texts, logos, pseudo)
+            carriers = [(p.number, p.presence[m.number]) for p in pssm.programs
+                        if m.number in defined_by[p.number]]
+            w_motif(w, m, table.get(m.number), collections, rows, records, texts, logos, pseudo,
+                    carriers, known_matches.get(m.number))
         if len(group) > 1:
             w("</div>\n")
+
+    if enrichment is not None:
+        w_enrichment(w, enrichment, collections)
 
     # Programs and the motifs that define them.
     w("<h2>Programs and motifs</h2>\n<ul id=\"program-list\">\n")
     for j in order:
         rates = presence.get(j, {})
-        defining = [k for k, (c, n, r) in sorted(rates.items()) if n and c / n >= 0.5]
+        defining = [k for k in sorted(rates) if k in defined_by.get(j, ())]
+        weak = [k for k in defining
+                if table.get(k) is not None and table[k].assessed and not table[k].significant]
         if defining:
-            what = "defined by " + ", ".join("motif %d (%d of %d)" % (k, rates[k][0], rates[k][1])
-                                             for k in defining)
+            what = "defined by " + ", ".join(
+                '<a href="#motif-%d">motif %d</a> (%d of %d%s)'
+                % (k, k, rates[k][0], rates[k][1], "; not significant" if k in weak else "")
+                for k in defining)
         else:
             what = "carries no motif"
-        w("<li>Program %d, %d sequences: %s</li>\n" % (j, len(programs[j]), esc(what)))
+        flag = ""
+        if defining and len(weak) == len(defining):
+            flag = (' <span class="badge no">no significant motif</span> <span class="note">'
+                    'none of the motifs that define it is significant: the grouping may be chance'
+                    '</span>')
+        w("<li%s>Program %d, %d sequences: %s%s</li>\n"
+          % (' class="unsupported"' if flag else "", j, len(programs[j]), what, flag))
     w("</ul>\n")
     w("<p class=\"note\">Each cell: the fraction of the program's sequences that carry the motif.</p>\n")
     w("<table class=\"heat\" id=\"presence\">\n<tr><th>program</th><th class=\"num\">sequences</th>")
@@ -477,8 +558,68 @@ SIGNIFICANCE_LEVEL = 0.05
 CLOSE_MATCH = 0.05
 
 
-def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo):
-    """One motif's section: core logo, facts, the full motif and the sites on demand."""
+# The enrichment table shows every enriched matrix, and at least this many.
+ENRICHMENT_SHOWN = 10
+
+
+def w_enrichment(w, enrichment, collections):
+    """The known matrices by their enrichment in the input (known_enrichment.tsv)."""
+    w("<h2 id=\"known-enrichment\">Known motifs in the input</h2>\n")
+    if not enrichment:
+        w("<p>%s</p>\n" % (NO_COLLECTION if not collections else
+                           '<span class="none">no sequence of the input could be scanned</span>'))
+        return
+    first = enrichment[0]
+    enriched = sum(1 for e in enrichment if e.enriched)
+    w("<p class=\"note\">Each known matrix was looked for in the input and in %d dinucleotide "
+      "shuffles of every sequence: a sequence carries it where a window scores at least the "
+      "matrix's threshold (the log-odds score, natural log, that a random window of the input's "
+      "composition reaches once in 10,000). p is the chance of so many input carriers when the "
+      "input holds the matrix no more than its shuffles do, q the same corrected for the %d "
+      "matrices tested (Benjamini-Hochberg); a matrix is called enriched below q %s.</p>\n"
+      % (first.shuffled_sequences // max(1, first.input_sequences), len(enrichment),
+         "%g" % ENRICHED_LEVEL))
+    w("<p id=\"enrichment-summary\"><b>%d of %d</b> known matrices are enriched.</p>\n"
+      % (enriched, len(enrichment)))
+    shown = enrichment[:max(enriched, ENRICHMENT_SHOWN)]
+    rest = enrichment[len(shown):]
+
+    def table(rows, ident):
+        w("<table class=\"sortable enrichment\" id=\"%s\"><thead><tr><th class=\"sort num\">rank</th>"
+          "<th class=\"sort\">matrix</th><th class=\"sort\">collection</th>"
+          "<th class=\"sort num\">input sequences with a site</th>"
+          "<th class=\"sort num\">shuffled sequences with a site</th><th class=\"sort num\">p</th>"
+          "<th class=\"sort num\">q</th><th class=\"sort\">enriched</th></tr></thead>\n<tbody>\n" % ident)
+        for e in rows:
+            w("<tr><td class=\"num\">%d</td><td>%s</td><td>%s</td>"
+              "<td class=\"num\" data-key=\"%d\">%d of %d (%.0f%%)</td>"
+              "<td class=\"num\" data-key=\"%d\">%d of %d (%.0f%%)</td>"
+              "<td class=\"num\" data-key=\"%s\">%s</td><td class=\"num\" data-key=\"%s\">%s</td>"
+              "<td>%s</td></tr>\n"
+              % (e.rank, matrix_link(e.id, e.name), esc(os.path.basename(e.collection)),
+                 e.input_carriers, e.input_carriers, e.input_sequences,
+                 100.0 * e.input_carriers / max(1, e.input_sequences),
+                 e.shuffled_carriers, e.shuffled_carriers, e.shuffled_sequences,
+                 100.0 * e.shuffled_carriers / max(1, e.shuffled_sequences),
+                 esc(e.p_value), esc(e.p_value), esc(e.q_value), esc(e.q_value),
+                 '<span class="badge yes">enriched</span>' if e.enriched else "no"))
+        w("</tbody></table>\n")
+    table(shown, "enrichment")
+    if rest:
+        w("<details><summary>The other %d matrices</summary>\n" % len(rest))
+        table(rest, "enrichment-rest")
+        w("</details>\n")
+
+
+# A known matrix is called enriched below this q-value (the program's level).
+ENRICHED_LEVEL = 0.05
+
+
+def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo, programs, matches):
+    """One motif's section: core logo (with its known matches aligned under
+    it), facts, the full motif and the sites on demand. programs: (number,
+    (carriers, size, rate)) of the programs that carry it; matches: its rows
+    of known_matches.tsv, the best first."""
     carriers = [r for r in rows if r.sites.get(m.number) is not None]
     plus = sum(1 for r in carriers if r.sites[m.number].strand == "+")
     minus = len(carriers) - plus
@@ -492,10 +633,16 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo):
                  else '<span class="badge no">not significant</span>')
     w("<section class=\"motif%s\" id=\"motif-%d\">\n<h3>Motif %d%s</h3>\n<div class=\"logos\">\n"
       % (" weak" if weak else "", m.number, m.number, badge))
-    stem = "motif_%02d" % m.number if row is None or core.width == m.width else "motif_%02d_core" % m.number
-    png = logos.get(stem, core_sites, "Motif %d, core (%d sites)" % (m.number, len(core_sites)))
-    w("<figure>%s<figcaption>%s</figcaption></figure>\n"
-      % (img(png, "Logo of motif %d, core" % m.number), "core" if row else "motif"))
+    if row is not None and matches and core_sites:
+        png = logos.get_aligned("motif_%02d_matches" % m.number,
+                                seqlogo.match_rows(m.number, core_sites, matches))
+        w("<figure class=\"aligned\">%s<figcaption>core, with its known matches aligned under it"
+          "</figcaption></figure>\n" % img(png, "Logo of motif %d, core, and its known matches" % m.number))
+    else:
+        stem = "motif_%02d" % m.number if row is None or core.width == m.width else "motif_%02d_core" % m.number
+        png = logos.get(stem, core_sites, "Motif %d, core (%d sites)" % (m.number, len(core_sites)))
+        w("<figure>%s<figcaption>%s</figcaption></figure>\n"
+          % (img(png, "Logo of motif %d, core" % m.number), "core" if row else "motif"))
     w("</div>\n<table class=\"facts\">\n")
     bits = m.information(pseudo)
     facts = []
@@ -505,11 +652,15 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo):
              if row.assessed else "not computed in this run directory (bestSolution has it)"),
             ("core", "<code>%s</code>, columns %d to %d of %d, %.1f bits"
              % (esc(row.core_consensus), row.core_start + 1, row.core_end, m.width, row.bits)),
-            ("best known match", match_text(row, collections)),
+            ("known matches" if matches else "best known match", match_text(row, collections, matches)),
         ]
         if row.similar:
             facts.append(("similar motifs", ", ".join('<a href="#motif-%d">motif %d</a>' % (k, k)
                                                       for k in row.similar)))
+    facts.append(("programs", ", ".join(
+        '<a href="#program-%d">program %d</a> (%d of %d sequences)' % (j, j, c, n)
+        for j, (c, n, _) in programs) or '<span class="none">none carries it in half of its '
+        'sequences</span>'))
     facts += [
         ("sites", "%d in %d of %d sequences (%.0f%%); %d forward, %d reverse"
          % (m.nsites, len(carriers), len(rows), 100.0 * len(carriers) / max(1, len(rows)), plus, minus)),

@@ -23,3 +23,9 @@ set_tests_properties(cli-random-args PROPERTIES LABELS sanitized)
 add_test(NAME cli-real-motifs
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/real_motifs.py
                  $<TARGET_FILE:cisprog> ${CMAKE_SOURCE_DIR}/examples)
+# Known motifs: a JASPAR matrix of the installed collection planted, found
+# enriched and matched (skips without the collection, fails so under CI).
+add_test(NAME cli-known-motifs
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/known_motifs.py
+                 $<TARGET_FILE:cisprog>)
+set_tests_properties(cli-known-motifs PROPERTIES SKIP_RETURN_CODE 77)

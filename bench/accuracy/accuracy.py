@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Accuracy of cisprog on planted sets, with the specified score and with
+"""Accuracy of cisprog on planted sets, with the plain score and with
 --exact, against the true-matrix scan.
 
     python3 bench/accuracy/accuracy.py [--cisprog build/cisprog] [--work DIR]

@@ -81,14 +81,14 @@ void launchScript(const char *interpreter, const std::string &script,
   }
 }
 
-void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
-                   std::FILE *prog) {
+void launchSummaryScript(const std::string &D, const std::string &dir, const std::string &fasta,
+                         std::FILE *prog) {
   launchScript(pythonInterpreter(), dir + "/summariseRun.py",
                {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
 }
 
-void launchExports(const std::string &D, const std::string &dir, const std::string &fasta,
-                   std::FILE *prog) {
+void launchExportsScript(const std::string &D, const std::string &dir, const std::string &fasta,
+                         std::FILE *prog) {
   launchScript(pythonInterpreter(), dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
 }
 
@@ -99,14 +99,18 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   const char *python = pythonInterpreter();
   // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
   launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
-  launchSummary(D, dir, fasta, prog);
+  launchSummaryScript(D, dir, fasta, prog);
   launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog);
-  launchExports(D, dir, fasta, prog);
+  launchExportsScript(D, dir, fasta, prog);
 }
 
 void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta) {
-  launchSummary(D, dir, fasta, nullptr);
-  launchExports(D, dir, fasta, nullptr);
+  launchSummaryScript(D, dir, fasta, nullptr);
+  launchExportsScript(D, dir, fasta, nullptr);
+}
+
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta) {
+  launchSummaryScript(D, dir, fasta, nullptr);
 }
 
 namespace {

@@ -18,6 +18,9 @@ const char *rscriptInterpreter();
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog);
 
+// Runs the summary page script alone on the run directory D.
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta);
+
 // Runs again the scripts that read the motif table (the summary page and the
 // exports) on the run directory D, once its table is complete.
 void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta);

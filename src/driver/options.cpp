@@ -326,7 +326,7 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "\nBeyond the learning of each run:\n");
   std::fprintf(e, "       --discover (find motifs with the recommended pipeline: the seeded motif and "
                   "what the options below turn on one by one)\n");
-  std::fprintf(e, "       --exact (score models by the exact collapsed posterior)\n");
+  std::fprintf(e, "       --exact (score models by the exact collapsed posterior instead of the plain score)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");

@@ -13,6 +13,7 @@
 #include "model/consistency.h"
 #include "model/init.h"
 #include "model/model.h"
+#include "report/enrichment_table.h"
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
@@ -83,6 +84,7 @@ void performRun(threadStruct &task, int i) {
   writeSiteFiles(D, X, cleanedUp, allCons);
   // Without the significance: the best run gets it at the end (best_table).
   writeMotifTable(D, describeMotifs(cleanedUp, allCons, installedCollections()));
+  if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
   if (prog != nullptr) closeChecked(prog, progPath);

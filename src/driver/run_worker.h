@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "driver/completion.h"
 #include "learning/seeded_motif.h"
+#include "search/known_enrichment.h"
 #include "sequence/fasta.h"
 
 // The best run of the whole analysis: the only data the workers write in
@@ -37,6 +38,7 @@ struct threadStruct {
   const FASTA *X = nullptr;
   const structForAllConstants *allCons = nullptr;
   const seededMotif *seeded = nullptr;  // the analysis's seeded motif
+  const EnrichmentTable *enrichment = nullptr;  // the analysis's, written into each run
   globalBestRecord *globalBest = nullptr;
   analysisIdentity identity;  // recorded in each run's completion marker
   bool scripts = true;        // launch the post-processing scripts

@@ -45,7 +45,8 @@ bool contiguous(const std::vector<int> &runs) {
 
 }  // namespace
 
-void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved) {
+void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved,
+                    const std::function<void(const std::string &)> &made) {
   std::fprintf(stdout, "globalbest is %lf at run %d\n", best, bestRun);
   if (bestRun == -100)
     fatalMessage(stderr, "No run recorded a posterior; %s/bestSolution was not made.\n",
@@ -54,6 +55,7 @@ void finishAnalysis(const std::string &prefix, double best, int bestRun, bool mo
   const std::string to = prefix + "/bestSolution";
   if (!moved && std::rename(from.c_str(), to.c_str()) != 0)
     fatalMessage(stderr, "%s cannot be renamed to %s.\n", from.c_str(), to.c_str());
+  if (made) made(to);
   std::fprintf(stdout, "\nDone; exitting.\nOutput is in %s/bestSolution\n", prefix.c_str());
 }
 
@@ -79,6 +81,8 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   startInterruptHandler(plan.command);
 
   seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
+  // A property of the input alone: made once, the same in every run directory.
+  const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
@@ -91,6 +95,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.X = &X;
     task.allCons = &allCons;
     task.seeded = &seeded;
+    task.enrichment = &enrichment;
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;
@@ -122,19 +127,29 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   // (of the analysis, or of this part) gets its table in full, unless it
   // already is bestSolution (then it has it).
   const int best = globalBest.bestRun;
-  if (best >= 0 && movedRun != best) {
+  const bool tableMade = best >= 0 && movedRun != best;
+  if (tableMade) {
     if (todo.empty()) seeded = findSeededMotif(X, allCons);
-    const std::string D = prefix + "/run" + std::to_string(best);
-    writeFullMotifTable(D, X, allCons, seeded, allCons.threads);
-    if (plan.scripts) launchTableScripts(D, allCons.basepath, fastafile);
+    writeFullMotifTable(prefix + "/run" + std::to_string(best), X, allCons, seeded,
+                        allCons.threads);
   }
+  // The scripts that read the table see it complete; the page, made again
+  // after the last run, shows the whole analysis (its wall time).
+  const auto remakePages = [&](const std::string &D) {
+    if (!plan.scripts) return;
+    if (tableMade)
+      launchTableScripts(D, allCons.basepath, fastafile);
+    else
+      launchSummary(D, allCons.basepath, fastafile);
+  };
   if (plan.rangeGiven) {
+    if (best >= 0) remakePages(prefix + "/run" + std::to_string(best));
     std::fprintf(stdout, "globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
     std::fprintf(stdout, "\nDone; exitting.\nRuns %d to %d are in %s, a part to merge.\n", first,
                  last, prefix.c_str());
     return 0;
   }
-  finishAnalysis(prefix, globalBest.best, globalBest.bestRun,
-                 movedRun == globalBest.bestRun);
+  finishAnalysis(prefix, globalBest.best, globalBest.bestRun, movedRun == globalBest.bestRun,
+                 remakePages);
   return 0;
 }

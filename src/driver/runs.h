@@ -1,6 +1,7 @@
 // The runs of an analysis: their division over threads, the best solution.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
            const structForAllConstants &allCons, const invocationPlan &plan = {});
 
 // The closing lines of a whole analysis: bestSolution made from the best
-// run (already there when `moved`) and the final message. Ends the process
-// when there is no best run or the rename fails.
-void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved);
+// run (already there when `moved`), `made` called on its path, and the final
+// message. Ends the process when there is no best run or the rename fails.
+void finishAnalysis(const std::string &prefix, double best, int bestRun, bool moved,
+                    const std::function<void(const std::string &)> &made = {});

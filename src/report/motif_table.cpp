@@ -1,6 +1,7 @@
 // The motif table's files: motifs.tsv and known_motifs.txt.
 #include "report/motif_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,43 @@ std::string joinNumbers(const std::vector<int> &numbers) {
   std::string text;
   for (int n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
   return text;
+}
+
+// A known matrix's base frequencies, column by column: "A,C,G,T A,C,G,T ...".
+std::string frequencyText(const ColumnMatrix &counts) {
+  std::string text;
+  char value[32];
+  for (const std::array<double, 4> &col : counts) {
+    const double total = col[0] + col[1] + col[2] + col[3];
+    if (!text.empty()) text += ' ';
+    for (int b = 0; b < 4; b++) {
+      std::snprintf(value, sizeof value, "%s%.3f", b ? "," : "",
+                    total > 0 ? std::max(0.0, col[b]) / total : 0.25);
+      text += value;
+    }
+  }
+  return text;
+}
+
+// known_matches.tsv: the best known matches of every motif, the best first,
+// with the known matrix itself, so that the page can draw it beside the core.
+void writeKnownMatches(const std::string &dir, const MotifTable &table) {
+  const std::string path = dir + "/known_matches.tsv";
+  std::FILE *out = openForWrite(path);
+  std::fputs("motif\trank\tid\tname\tcollection\tevalue\tscore\toffset\tstrand\tfrequencies\n", out);
+  for (std::size_t k = 0; k < table.motifs.size(); k++) {
+    int rank = 0;
+    for (const KnownMatch &match : table.rows[k].matches) {
+      const MatrixLabel label = matrixLabel(*match.motif);
+      const MotifCollection *db = collectionOf(table.collections, match.motif);
+      std::fprintf(out, "%d\t%d\t%s\t%s\t%s\t%s\t%.3f\t%d\t%s\t%s\n", table.motifs[k].number,
+                   ++rank, label.id.c_str(), label.name.c_str(),
+                   db != nullptr ? db->path.c_str() : "", formatExpected(match.log10Evalue, 1).c_str(),
+                   match.alignment.correlation, match.alignment.offset,
+                   match.alignment.reverse ? "-" : "+", frequencyText(match.motif->counts).c_str());
+    }
+  }
+  closeChecked(out, path);
 }
 
 }  // namespace
@@ -52,14 +90,15 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
     if (row.core.last < static_cast<int>(m.consensus.size()))
       coreConsensus = m.consensus.substr(row.core.first, row.core.last - row.core.first + 1);
     std::string match, score, offset, strand, evalue;
-    if (row.match.motif != nullptr) {
+    if (!row.matches.empty()) {
+      const KnownMatch &best = row.matches.front();
       char buffer[32];
-      match = row.match.motif->name;
-      std::snprintf(buffer, sizeof buffer, "%.3f", row.match.alignment.correlation);
+      match = best.motif->name;
+      std::snprintf(buffer, sizeof buffer, "%.3f", best.alignment.correlation);
       score = buffer;
-      offset = std::to_string(row.match.alignment.offset);
-      strand = row.match.alignment.reverse ? "-" : "+";
-      evalue = formatExpected(row.match.log10Evalue, 1);
+      offset = std::to_string(best.alignment.offset);
+      strand = best.alignment.reverse ? "-" : "+";
+      evalue = formatExpected(best.log10Evalue, 1);
     }
     std::string line = std::to_string(m.number) + "\t" + std::to_string(m.sites) + "\t" +
                        std::to_string(m.counts.size()) + "\t" + m.consensus + "\t" +
@@ -73,6 +112,8 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
     std::fputs(line.c_str(), tsv);
   }
   closeChecked(tsv, tsvPath);
+
+  writeKnownMatches(dir, table);
 
   const std::string dbPath = dir + "/known_motifs.txt";
   std::FILE *list = openForWrite(dbPath);

@@ -56,7 +56,14 @@ class PooledTail {
 
 KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKnown> &known,
                           int shuffles, seedWord &seeds) {
-  KnownMatch best;
+  const std::vector<KnownMatch> best = bestKnownMatches(core, known, shuffles, seeds, 1);
+  return best.empty() ? KnownMatch{} : best.front();
+}
+
+std::vector<KnownMatch> bestKnownMatches(const ColumnMatrix &core,
+                                         const std::vector<PreparedKnown> &known, int shuffles,
+                                         seedWord &seeds, int count) {
+  std::vector<KnownMatch> best;
   const int w = static_cast<int>(core.size());
   std::vector<const PreparedKnown *> usable;
   for (const PreparedKnown &k : known)
@@ -111,21 +118,31 @@ KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKn
   }
   const PooledTail tail(std::move(pool));
 
-  // The match least likely by chance; of equal chances the higher score. A
-  // matrix's own shuffles that reached its score bound its chance from below.
-  double bestLog = 0;
+  // A matrix's own shuffles that reached its score bound its chance from below.
+  std::vector<double> logChance(n);
   for (std::size_t k = 0; k < n; k++) {
-    double lp = tail.logChance(z[k]);
-    if (reached[k] > 0) lp = std::max(lp, std::log(static_cast<double>(reached[k]) / shuffles));
-    if (best.motif == nullptr || lp < bestLog - 1e-12 ||
-        (lp <= bestLog + 1e-12 && found[k].correlation > best.alignment.correlation)) {
-      best.motif = usable[k]->motif;
-      best.alignment = found[k];
-      bestLog = lp;
-    }
+    logChance[k] = tail.logChance(z[k]);
+    if (reached[k] > 0)
+      logChance[k] = std::max(logChance[k], std::log(static_cast<double>(reached[k]) / shuffles));
   }
-  // Chances of one random core are uniform per matrix: n matrices give n
-  // times the least of them.
-  best.log10Evalue = (bestLog + std::log(static_cast<double>(n))) / std::log(10.0);
+  // The match least likely by chance, of equal chances the higher score;
+  // then the same among the matrices left.
+  std::vector<bool> taken(n, false);
+  while (static_cast<int>(best.size()) < count) {
+    std::size_t pick = n;
+    for (std::size_t k = 0; k < n; k++) {
+      if (taken[k]) continue;
+      if (pick == n || logChance[k] < logChance[pick] - 1e-12 ||
+          (logChance[k] <= logChance[pick] + 1e-12 &&
+           found[k].correlation > found[pick].correlation))
+        pick = k;
+    }
+    if (pick == n) break;
+    taken[pick] = true;
+    // Chances of one random core are uniform per matrix: n matrices give n
+    // times the least of them.
+    best.push_back({usable[pick]->motif, found[pick],
+                    (logChance[pick] + std::log(static_cast<double>(n))) / std::log(10.0)});
+  }
   return best;
 }

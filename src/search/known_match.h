@@ -47,3 +47,13 @@ struct KnownMatch {
 };
 KnownMatch bestKnownMatch(const ColumnMatrix &core, const std::vector<PreparedKnown> &known,
                           int shuffles, seedWord &seeds);
+
+// The matches a motif's card shows.
+inline constexpr int kKnownMatches = 3;
+
+// The `count` matches least likely by chance, the best first, as
+// bestKnownMatch ranks them (each the best of the matrices not yet taken),
+// each with its own E-value; fewer when fewer matrices match.
+std::vector<KnownMatch> bestKnownMatches(const ColumnMatrix &core,
+                                         const std::vector<PreparedKnown> &known, int shuffles,
+                                         seedWord &seeds, int count);

@@ -114,3 +114,25 @@ std::vector<MotifCollection> installedCollections() {
   }
   return dbs;
 }
+
+MatrixLabel matrixLabel(const KnownMotif &motif) {
+  const std::string &line = motif.name;
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string::npos) return {"", ""};
+  const std::size_t end = line.find(' ', start);
+  MatrixLabel label{line.substr(start, end == std::string::npos ? end : end - start), ""};
+  if (end != std::string::npos) {
+    const std::size_t rest = line.find_first_not_of(' ', end);
+    if (rest != std::string::npos) label.name = line.substr(rest);
+  }
+  if (label.name.empty()) label.name = label.id;
+  return label;
+}
+
+const MotifCollection *collectionOf(const std::vector<MotifCollection> &dbs,
+                                    const KnownMotif *motif) {
+  for (const MotifCollection &db : dbs)
+    if (!db.motifs.empty() && motif >= db.motifs.data() && motif < db.motifs.data() + db.motifs.size())
+      return &db;
+  return nullptr;
+}

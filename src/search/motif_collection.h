@@ -14,6 +14,14 @@ struct KnownMotif {
   ColumnMatrix counts; // counts or frequencies per column
 };
 
+// A known matrix's identifier and name, as its collection gives them in one
+// line ("MA0004.1 Arnt"): the first word, and the rest (the identifier again
+// when there is no rest).
+struct MatrixLabel {
+  std::string id, name;
+};
+MatrixLabel matrixLabel(const KnownMotif &motif);
+
 // The matrices read from one file.
 struct MotifCollection {
   std::string path;
@@ -30,3 +38,7 @@ MotifCollection readMotifCollection(const std::string &path);
 // installed (or in the directory CISPROG_JASPAR_DIR names). Collections that
 // are missing or empty are left out.
 std::vector<MotifCollection> installedCollections();
+
+// The collection of dbs that holds `motif`, or null.
+const MotifCollection *collectionOf(const std::vector<MotifCollection> &dbs,
+                                    const KnownMotif *motif);

@@ -33,7 +33,7 @@ void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStati
     // The match's random cores have draws of their own, apart from the
     // significance's, so that a change of either leaves the other alone.
     seedWord matchSeeds(start ^ 0x5bd1e995u);
-    row.match = bestKnownMatch(row.coreCounts, known, kMatchShuffles, matchSeeds);
+    row.matches = bestKnownMatches(row.coreCounts, known, kMatchShuffles, matchSeeds, kKnownMatches);
   }
 }
 

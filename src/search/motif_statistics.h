@@ -43,7 +43,8 @@ struct MotifStatistics {
   ColumnMatrix coreCounts;
   MotifSignificance significance;
   std::vector<int> similar;  // numbers of the motifs whose cores are similar
-  KnownMatch match;          // points into the table's collections
+  std::vector<KnownMatch> matches;  // the best kKnownMatches, the best first; they point
+                                    // into the table's collections
 };
 
 // The motifs, the findings on each (in the same order) and the collections

@@ -280,6 +280,27 @@ workflow() {
     fail "workflow $*: not every script ran: $(cat "$work/launches.txt")"
 }
 
+# The same workflow again: with the same settings there is nothing to do;
+# with other options it stops before any part is made, saying what to do.
+workflow_again() {
+  workflow --cores 3
+  local prog=$work/prog
+  again() {
+    (cd "$work" && LAUNCH_LOG=$work/launches.txt snakemake -s "$source_dir/workflow/Snakefile" \
+      --cores 3 --config input=input.fa outdir=flow runs=10 runs_per_job=3 threads_per_job=2 \
+      "options=$1" cisprog="$prog/cisprog" >"$work/again.log" 2>&1)
+  }
+  again "$opts" || fail "the same workflow again: $(tail -20 "$work/again.log")"
+  grep -q "Nothing to be done" "$work/again.log" || fail "the same workflow again did something"
+  again "$opts -c 4" && fail "the workflow with other options succeeded"
+  grep -qF "outdir flow already holds an analysis made with options='$opts' (now '$opts -c 4')" "$work/again.log" ||
+    fail "no clear message: $(tail -20 "$work/again.log")"
+  grep -q "remove flow flow.merged flow.postprocessed flow.analysis.json" "$work/again.log" ||
+    fail "the message does not say what to remove: $(tail -20 "$work/again.log")"
+  [ -n "$(find "$work/flow.parts" -mindepth 1 -type d)" ] && fail "parts were made again"
+  true
+}
+
 workflow_slurm() {
   command -v slurmctld >/dev/null 2>&1 && command -v munged >/dev/null 2>&1 ||
     skip "no slurmctld or munged"
@@ -295,7 +316,7 @@ workflow_slurm() {
 
 case $case_name in
   parts_merge | merge_refusals | resume | signals | workflow_slurm) $case_name ;;
-  workflow_local) workflow --cores 3 ;;
+  workflow_local) workflow_again ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

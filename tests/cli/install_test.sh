@@ -39,6 +39,11 @@ done
 [ -f "$lib/seqlogo.py" ] || fail "seqlogo.py is not installed"
 [ -f "$prefix/share/man/man1/cisprog.1" ] || fail "no manual page"
 [ -f "$prefix/share/doc/cisprog/LICENSE" ] || fail "no licence"
+# Every relative link and image of the installed README leads to an installed file.
+doc=$prefix/share/doc/cisprog
+for target in $(grep -o '](\([^)#:]*\))' "$doc/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  [ -e "$doc/$target" ] || fail "the installed README links $target, which is not installed"
+done
 [ -e "$prefix/bin/drawSiteLogos.py" ] && fail "scripts installed into bin/"
 
 mkdir "$work/elsewhere" "$work/run"

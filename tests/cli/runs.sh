@@ -214,12 +214,9 @@ make_stubs() {
 }
 
 # The launches of an analysis of $5 runs: the four scripts after each run,
-# then again the two that read the motif table, on the best run once its
-# table is complete.
+# then again the two that read the motif table, on bestSolution.
 expected_launches() {
   local py=$1 prog=$2 out=$3 input=$4 r=${6:-Rscript} run D
-  local best
-  best=$(sed -n 's/^run //p' "$out/bestSolution/complete.txt")
   summary() {
     printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
       "$py" "$input" "$1/info.txt" "$1/pssm.txt" "$1"
@@ -235,8 +232,11 @@ expected_launches() {
     printf 'interpreter %s\nscript plotRun.r\narg --\narg %s\n' "$r" "$D"
     exports "$D"
   done
-  summary "$out/run$best"
-  exports "$out/run$best"
+  # Once the analysis is done, on its best run (its table now complete) the
+  # scripts that read the table again, the page for the whole analysis's
+  # wall time.
+  summary "$out/bestSolution"
+  exports "$out/bestSolution"
 }
 
 launches() {

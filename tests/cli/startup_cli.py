@@ -67,7 +67,7 @@ def full_usage(a):
         "\nBeyond the learning of each run:\n"
         "       --discover (find motifs with the recommended pipeline: the seeded motif and what "
         "the options below turn on one by one)\n"
-        "       --exact (score models by the exact collapsed posterior)\n"
+        "       --exact (score models by the exact collapsed posterior instead of the plain score)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
         "run; 0 for none; default: 0, or 1000 with --discover)\n"
         "\nTo spread the runs over several processes or machines:\n"

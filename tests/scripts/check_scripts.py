@@ -38,7 +38,7 @@ def find_chromium():
 
 def missing_tools(group):
     need = {
-        "exports": ["Bio"],
+        "exports": ["Bio", "jsonschema", "bedtools"],
         "logos": ["matplotlib"],
         "summary": ["matplotlib", "chromium"],
         "plots": ["Rscript"],
@@ -48,8 +48,8 @@ def missing_tools(group):
     }[group]
     missing = []
     for tool in need:
-        if tool in ("Rscript", "chromium"):
-            found = shutil.which("Rscript") if tool == "Rscript" else find_chromium()
+        if tool in ("Rscript", "chromium", "bedtools"):
+            found = find_chromium() if tool == "chromium" else shutil.which(tool)
         else:
             try:
                 __import__(tool)
@@ -90,6 +90,31 @@ def info_sites(path, motif_numbers):
 def fasta_records(path):
     from Bio import SeqIO
     return [(r.description, str(r.seq)) for r in SeqIO.parse(path, "fasta")]
+
+
+def check_run_json(test, path):
+    """run.json against the JSON Schema in docs/; the document, parsed."""
+    import jsonschema
+    with open(os.path.join(FIXTURES, "..", "..", "docs", "run.schema.json")) as fh:
+        schema = json.load(fh)
+    with open(path) as fh:
+        doc = json.load(fh)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    errors = sorted(jsonschema.Draft202012Validator(schema).iter_errors(doc), key=str)
+    test.assertEqual([], ["%s: %s" % (list(e.absolute_path), e.message) for e in errors[:5]])
+    return doc
+
+
+def homer_motifs(path):
+    """[(consensus, name, threshold, [[pA, pC, pG, pT], ...])] of a HOMER .motif file."""
+    motifs = []
+    for line in open(path).read().splitlines():
+        fields = line.split("\t")
+        if line.startswith(">"):
+            motifs.append((fields[0][1:], fields[1], float(fields[2]), []))
+        else:
+            motifs[-1][3].append([float(v) for v in fields])
+    return motifs
 
 
 def png_size(path):
@@ -210,6 +235,102 @@ class Exports(RunCase):
         self.assertTrue(doc["settings"]["both_strands"])
         self.assertEqual(doc["full_posterior"], -1187.406213)
         self.assertEqual(doc["program_directory"], "/opt/cisprog/bin")
+        # Headers without genome regions (seq5, an empty one): positions in the sequences.
+        self.assertEqual(doc["coordinates"], "sequence")
+        # Program 1 holds motif 1 in 5 of 6 sequences, program 2 motif 3 in all 4.
+        self.assertEqual({m["motif"]: m["programs"] for m in doc["motifs"]}, {1: [1, 2], 3: [2]})
+
+    def test_run_json_follows_its_schema(self):
+        doc = check_run_json(self, self.path("run.json"))
+        self.assertEqual((doc["settings"]["exact"], doc["settings"]["seeded_starts"]), (False, 0))
+
+    def test_homer_motifs_and_their_detection_thresholds(self):
+        """Each threshold is the lowest score that at most one window of
+        random bases in 10,000 reaches, counted over every word."""
+        import itertools
+        import math
+        found = homer_motifs(self.path("motifs.homer"))
+        self.assertEqual([(c, n) for c, n, _, _ in found], [("TGACTCAT", "motif_1"), ("gATaAg", "motif_3")])
+        for (_, name, threshold, rows), k in zip(found, (1, 3)):
+            nsites, counts = self.counts[k]
+            self.assertEqual(len(rows), len(counts[0]), name)
+            for j, row in enumerate(rows):
+                self.assertAlmostEqual(sum(row), 1, places=4)
+                # The rows are the counts' frequencies with the run's pseudocount.
+                self.assertAlmostEqual(row[0], (counts[0][j] + 0.1) / (nsites + 0.4), places=5)
+            scores = sorted((sum(math.log(rows[j][b] / 0.25) for j, b in enumerate(word))
+                             for word in itertools.product(range(4), repeat=len(rows))), reverse=True)
+            reached = sum(s >= threshold - 1e-9 for s in scores) / len(scores)
+            self.assertLessEqual(reached, 1e-4, name)
+            # A slightly lower threshold would let more through: it is the lowest, to its grid.
+            looser = sum(s >= threshold - 0.1 for s in scores) / len(scores)
+            self.assertTrue(looser > 1e-4 or scores[0] < threshold + 0.1, (name, threshold, looser))
+
+
+class GenomeCoordinates(RunCase):
+    """The stored run's sequences cut out of a genome by bedtools getfasta -s,
+    half of them from the minus strand: sites.bed then gives genome
+    coordinates, and bedtools reads every site back out of the genome."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        import random
+        rng = random.Random(3)
+        records = fasta_records(os.path.join(cls.root, cls.fasta))
+        genome, regions = [], []
+        at = 0
+        for i, (_, seq) in enumerate(records):
+            flank = "".join(rng.choice("ACGT") for _ in range(rng.randrange(5, 40)))
+            genome.append(flank)
+            at += len(flank)
+            strand = "-" if i % 2 else "+"
+            genome.append(seq.upper() if strand == "+" else revcomp(seq))
+            regions.append(("chrG", at, at + len(seq), strand))
+            at += len(seq)
+        cls.genome = os.path.join(cls.root, "genome.fa")
+        with open(cls.genome, "w") as fh:
+            text = "".join(genome)
+            fh.write(">chrG\n" + "\n".join(text[i:i + 60] for i in range(0, len(text), 60)) + "\n")
+        with open(os.path.join(cls.root, "regions.bed"), "w") as fh:
+            fh.writelines("%s\t%d\t%d\tr%d\t0\t%s\n" % (c, a, b, i, s) for i, (c, a, b, s) in enumerate(regions))
+        r = subprocess.run(["bedtools", "getfasta", "-s", "-fi", cls.genome, "-bed", "regions.bed"],
+                           cwd=cls.root, capture_output=True, text=True, check=True)
+        cls.headers = [line[1:] for line in r.stdout.splitlines() if line.startswith(">")]
+        # The run's input as bedtools wrote it; info.txt names the sequences alike.
+        with open(os.path.join(cls.root, cls.fasta), "w") as fh:
+            fh.write(r.stdout)
+        info = os.path.join(cls.d, "info.txt")
+        lines = open(info).read().split("\n")
+        for i, header in enumerate(cls.headers):
+            f = lines[i].split("\t")
+            lines[i] = "\t".join([f[0], header] + f[-4:])
+        with open(info, "w") as fh:
+            fh.write("\n".join(lines))
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_bedtools_reads_every_site_back(self):
+        self.assertEqual(self.headers[:2], ["chrG:%d-%d(+)" % self.headers_span(0),
+                                            "chrG:%d-%d(-)" % self.headers_span(1)])
+        r = subprocess.run(["bedtools", "getfasta", "-s", "-tab", "-name", "-fi", self.genome,
+                            "-bed", self.path("sites.bed")], capture_output=True, text=True, check=True)
+        got = {1: [], 3: []}
+        for line in r.stdout.splitlines():
+            name, text = line.split("\t")
+            got[int(name.split("(")[0].split("::")[0].split("_")[1])].append(text.upper())
+        for k in (1, 3):
+            with open(self.path("sites_%02d.txt" % k)) as fh:
+                self.assertEqual(sorted(got[k]), sorted(fh.read().split()), k)
+        strands = {line.rstrip("\n").split("\t")[5] for line in open(self.path("sites.bed"))}
+        self.assertEqual(strands, {"+", "-"})
+        doc = check_run_json(self, self.path("run.json"))
+        self.assertEqual(doc["coordinates"], "genome")
+        self.assertTrue(all(s["genome"]["chrom"] == "chrG" for s in doc["sites"]))
+
+    def headers_span(self, i):
+        with open(os.path.join(self.root, "regions.bed")) as fh:
+            f = fh.read().splitlines()[i].split("\t")
+        return int(f[1]), int(f[2])
 
 
 class ExportsOfCores(RunCase):
@@ -228,8 +349,13 @@ class ExportsOfCores(RunCase):
         with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
             fh.write(cls.TABLE)
             fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t3\tMA1 x\t0.950\t0\t+\t0.0021\n")
-            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t1\t\t\t\t\t\n"
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t1.0e-400\tno\t1\t\t\t\t\t\n"
                      % (w3, "N" * w3, w3, "N" * w3))
+        # The long options in force, and a line of a later version.
+        with open(os.path.join(cls.root, "out", "settings.txt"), "a") as fh:
+            fh.write("Will score models by the exact collapsed posterior\n"
+                     "Will search for the seeded motif from 1000 starts\n"
+                     "Will do something this reader does not know\n")
         cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
 
     def test_matrices_are_the_cores_with_their_significance(self):
@@ -243,14 +369,23 @@ class ExportsOfCores(RunCase):
         meme = open(self.path("motifs.meme")).read()
         self.assertIn("MOTIF motif_1 ACGTA\nletter-probability matrix: alength= 4 w= 5 nsites= 7 E= 3.1e-05",
                       meme)
-        self.assertIn("E= 0.4", meme)
-        doc = json.load(open(self.path("run.json")))
+        self.assertIn("E= 1.0e-400", meme)
+        doc = check_run_json(self, self.path("run.json"))
         first = next(m for m in doc["motifs"] if m["motif"] == 1)
         self.assertEqual((first["core_start"], first["core_end"], first["significant"],
-                          first["similar_to"], first["best_match"], first["match_evalue"]),
-                         (2, 6, True, [3], "MA1 x", "0.0021"))
+                          first["similar_to"], first["best_match"], first["match_evalue"],
+                          first["significance"], first["match_offset"], first["match_strand"]),
+                         (2, 6, True, [3], "MA1 x", 0.0021, 3.1e-05, 0, "+"))
         third = next(m for m in doc["motifs"] if m["motif"] == 3)
         self.assertEqual((third["best_match"], third["match_evalue"]), (None, None))
+        # A figure below what a double holds is written as the number it is.
+        self.assertIn('"significance": 1.0e-400,', open(self.path("run.json")).read())
+
+    def test_run_json_settings_carry_the_long_options(self):
+        settings = json.load(open(self.path("run.json")))["settings"]
+        self.assertEqual((settings["exact"], settings["discover"], settings["seeded_starts"]),
+                         (True, False, 1000))
+        self.assertEqual(settings["other_lines"], ["Will do something this reader does not know"])
 
     def test_bed_sites_are_cut_to_the_core_on_either_strand(self):
         full = {}
@@ -269,6 +404,69 @@ class ExportsOfCores(RunCase):
             self.assertEqual((int(start), int(end), strand), (s0 + shift, s0 + shift + 5, strand0))
             seen.add(strand)
         self.assertEqual(seen, {"+", "-"})
+
+
+KNOWN_MATCHES = (
+    "motif\trank\tid\tname\tcollection\tevalue\tscore\toffset\tstrand\tfrequencies\n"
+    "1\t1\tMA0001.1\tAGL3\t/db/jaspar.txt\t0.0021\t0.950\t-1\t-\t"
+    "0.1,0.1,0.1,0.7 0.7,0.1,0.1,0.1 0.1,0.7,0.1,0.1 0.25,0.25,0.25,0.25 0.1,0.1,0.7,0.1 0.1,0.1,0.1,0.7\n"
+    "1\t2\tK7\tlocal one\t/db/mine.meme\t0.3\t0.700\t2\t+\t1,0,0,0 0,1,0,0\n"
+    "1\t3\tMA0002.2\tRUNX1\t/db/jaspar.txt\t1.5\t0.650\t0\t+\t0,0,1,0 0,0,0,1 0.5,0.5,0,0\n"
+    "3\t1\tMA0003.1\tTFAP2A\t/db/jaspar.txt\t0.04\t0.910\t0\t+\t0,1,0,0 0,0,1,0\n")
+
+
+def known_enrichment(enriched):
+    """known_enrichment.tsv of twelve matrices, the first `enriched` called enriched."""
+    rows = ["rank\tid\tname\tcollection\twidth\tthreshold\tinput_carriers\tinput_sequences\t"
+            "shuffled_carriers\tshuffled_sequences\tp_value\tq_value\tevalue\tenriched\n"]
+    for r in range(1, 13):
+        rows.append("%d\t%s\tTF%d\t/db/jaspar.txt\t8\t7.25\t%d\t10\t%d\t40\t%s\t%s\t%s\t%s\n"
+                    % (r, "MA%04d.1" % r if r != 2 else "OWN2", r, 9 - min(r, 8), 2, "1e-%d" % (13 - r),
+                       "2.0e-400" if r == 1 else "0.%02d" % r, "1e-%d" % (12 - r),
+                       "yes" if r <= enriched else "no"))
+    return "".join(rows)
+
+
+def write_known_tables(d):
+    """A motif table, known matches and the enrichment beside the stored run."""
+    w3 = len(pssm_counts(os.path.join(d, "pssm.txt"))[3][1][0])
+    with open(os.path.join(d, "motifs.tsv"), "w") as fh:
+        fh.write(ExportsOfCores.TABLE)
+        fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t3.1e-05\tyes\t\tMA0001.1 AGL3\t0.950\t-1\t-\t0.0021\n")
+        fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t0.4\tno\t\tMA0003.1 TFAP2A\t0.910\t0\t+\t0.04\n"
+                 % (w3, "N" * w3, w3, "N" * w3))
+    with open(os.path.join(d, "known_motifs.txt"), "w") as fh:
+        fh.write("/db/jaspar.txt\t11\n/db/mine.meme\t1\n")
+    with open(os.path.join(d, "known_matches.tsv"), "w") as fh:
+        fh.write(KNOWN_MATCHES)
+    with open(os.path.join(d, "known_enrichment.tsv"), "w") as fh:
+        fh.write(known_enrichment(2))
+
+
+class ExportsOfKnownMotifs(RunCase):
+    """run.json carries each motif's known matches and the enrichment table,
+    as numbers where they are figures, within its schema."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        write_known_tables(cls.d)
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_run_json_holds_matches_and_enrichment(self):
+        doc = check_run_json(self, self.path("run.json"))
+        first = next(m for m in doc["motifs"] if m["motif"] == 1)
+        self.assertEqual([(k["rank"], k["id"], k["url"], k["evalue"], k["offset"], k["strand"])
+                          for k in first["known_matches"]],
+                         [(1, "MA0001.1", "https://jaspar.elixir.no/matrix/MA0001.1/", 0.0021, -1, "-"),
+                          (2, "K7", None, 0.3, 2, "+"),
+                          (3, "MA0002.2", "https://jaspar.elixir.no/matrix/MA0002.2/", 1.5, 0, "+")])
+        table = doc["known_enrichment"]
+        self.assertEqual(len(table), 12)
+        self.assertEqual([e["enriched"] for e in table[:3]], [True, True, False])
+        self.assertEqual((table[0]["input_carriers"], table[0]["shuffled_sequences"], table[1]["url"]),
+                         (8, 40, None))
+        self.assertIn('"q_value": 2.0e-400,', open(self.path("run.json")).read())
 
 
 class Logos(RunCase):
@@ -309,6 +507,10 @@ window.addEventListener('load', () => {
     height: s.getBoundingClientRect().height,
     badge: (s.querySelector('.badge') || {}).textContent || null,
     grouped: !!s.closest('.group'),
+    programs: ([...s.querySelectorAll('table.facts tr')].find(r => r.cells[0].textContent === 'programs')
+               || {cells: [null, {textContent: null}]}).cells[1].textContent,
+    matches: [...s.querySelectorAll('ol.matches li')].map(l => l.textContent),
+    matchLinks: [...s.querySelectorAll('ol.matches li a')].map(a => a.getAttribute('href')),
     images: [...s.querySelectorAll('img')].map(i => ({
       loaded: i.complete && i.naturalWidth > 0, shown: shown(i)}))
   }));
@@ -320,6 +522,12 @@ window.addEventListener('load', () => {
     heatRows: document.querySelectorAll('#presence tr').length,
     programs: document.querySelectorAll('details.program').length,
     programList: [...document.querySelectorAll('#program-list li')].map(l => l.textContent),
+    unsupported: document.querySelectorAll('#program-list li.unsupported').length,
+    enrichmentSummary: (document.getElementById('enrichment-summary') || {}).textContent || null,
+    enrichment: [...document.querySelectorAll('#enrichment tbody tr')].map(r => [...r.cells].map(c => c.textContent)),
+    enrichmentRest: [...document.querySelectorAll('#enrichment-rest tbody tr')].map(r => r.cells[0].textContent),
+    enrichmentLinks: [...document.querySelectorAll('#enrichment tbody tr')].map(r => {
+      const a = r.cells[1].querySelector('a'); return a ? a.getAttribute('href') : null; }),
     downloads: [...document.querySelectorAll('#downloads a')].map(a => a.getAttribute('href')),
     legend: [...document.querySelectorAll('#legend dt')].map(d => d.textContent),
     provenance: [...document.querySelectorAll('#provenance td:first-child')].map(d => d.textContent),
@@ -376,7 +584,7 @@ class Summary(RunCase):
         self.assertEqual(seen["programs"], 2)
         self.assertEqual(seen["title"], "cisprog run2: summary")
         self.assertEqual(seen["legend"], ["program", "full log posterior", "consensus letters",
-                                          "significance", "best known match"])
+                                          "significance", "known matches", "known motifs in the input"])
         self.assertEqual(seen["provenance"], ["command", "cisprog version", "started", "wall time"])
         for name in ("motifs.meme", "motifs.jaspar", "motifs.transfac", "sites.bed", "run.json",
                      "motifs.tsv", "plots/presence_heatmap.png", "plots/site_positions_03.png"):
@@ -455,6 +663,41 @@ class SummaryOfSignificance(RunCase):
         self.assertTrue(all("defined by motif" in t or "carries no motif" in t
                             for t in seen["programList"]), seen["programList"])
 
+    def test_programs_without_a_significant_motif_are_marked(self):
+        """Program 1 is defined by motif 1 alone (5 of 6), which is not
+        significant; program 2 by motif 1 (2 of 4) and the significant motif 3."""
+        seen = render(self.path("summary.html"))
+        first, second = seen["programList"]
+        self.assertIn("defined by motif 1 (5 of 6; not significant) no significant motif", first)
+        self.assertIn("motif 1 (2 of 4; not significant), motif 3 (4 of 4)", second)
+        self.assertNotIn("no significant motif", second)
+        self.assertEqual(seen["unsupported"], 1)
+        # Each motif's card names the programs that carry it.
+        self.assertEqual({s["id"]: s["programs"] for s in seen["sections"]},
+                         {"motif-1": "program 1 (5 of 6 sequences), program 2 (2 of 4 sequences)",
+                          "motif-3": "program 2 (4 of 4 sequences)"})
+
+    def test_wall_time_and_plot_links_follow_the_analysis(self):
+        text = open(self.path("summary.html")).read()
+        self.assertIn("so far (from the start of the analysis; 1 of its 3 runs had finished", text)
+        self.assertIn('href="plots/posterior_trace.png"', text)
+        # The other two runs complete, and no posterior trace (-v 1): the
+        # whole analysis's wall time, and no link to a trace that is never drawn.
+        for run in ("run0", "run1"):
+            os.makedirs(os.path.join(self.root, "out", run))
+            open(os.path.join(self.root, "out", run, "complete.txt"), "w").close()
+        trace = self.path("posteriors.txt")
+        os.rename(trace, trace + ".aside")
+        try:
+            self.ok("summariseRun.py", self.fasta, self.rundir + "/info.txt", self.rundir + "/pssm.txt",
+                    self.rundir)
+            text = open(self.path("summary.html")).read()
+        finally:
+            os.rename(trace + ".aside", trace)
+        self.assertIn("(the whole analysis, from its start to the end of its last run)", text)
+        self.assertNotIn("posterior_trace", text)
+        self.assertIn("the posterior trace needs <code>-v 2</code>", text)
+
 
 class SummaryOfKnownMatches(RunCase):
     """A known match is called close by its E-value, not by its correlation:
@@ -485,6 +728,65 @@ class SummaryOfKnownMatches(RunCase):
         text = self.page_with(old, ["1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t\tMA1 gata\t0.99\t0\t+\n"])
         self.assertIn("<b>MA1 gata</b> (no E-value;", text)
         self.assertNotIn("close:", text)
+
+
+class SummaryOfKnownMotifs(RunCase):
+    """Known matches listed, linked and drawn under the core, and the known
+    motifs enriched in the input, on the page."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        write_known_tables(cls.d)
+        cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
+        cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
+        cls.seen = render(cls.path(cls, "summary.html"))
+
+    def test_matches_are_listed_linked_and_drawn_under_the_core(self):
+        sections = {s["id"]: s for s in self.seen["sections"]}
+        self.assertEqual(sections["motif-1"]["matches"],
+                         ["MA0001.1 AGL3 (close: E-value 0.0021; mean column correlation 0.95, offset -1, other strand)",
+                          "K7 local one (weak, could be chance: E-value 0.3; mean column correlation 0.70, offset 2, same strand)",
+                          "MA0002.2 RUNX1 (weak, could be chance: E-value 1.5; mean column correlation 0.65, offset 0, same strand)"])
+        self.assertEqual(sections["motif-3"]["matchLinks"], ["https://jaspar.elixir.no/matrix/MA0003.1/"])
+        self.assertTrue(all(i["loaded"] and i["shown"] for s in sections.values() for i in s["images"][:1]))
+        # One picture per motif: the core on top, each match under it.
+        core_h = png_size(self.path("logos", "motif_01.png"))[1]
+        self.assertGreater(png_size(self.path("logos", "motif_01_matches.png"))[1], 3 * core_h)
+        self.assertGreater(png_size(self.path("logos", "motif_03_matches.png"))[1], 1.5 * core_h)
+
+    def test_known_matrices_sit_where_they_align(self):
+        """A match on the other strand is drawn as its reverse complement,
+        its first column at the offset of the core where it starts."""
+        sys.path.insert(0, SCRIPTS)
+        import runfiles
+        import seqlogo
+        matches = runfiles.read_known_matches(self.d)[1]
+        core = ["ACGTA", "ACGTA", "ACGTT"]
+        rows = seqlogo.match_rows(1, core, matches)
+        self.assertEqual([start for _, _, start in rows], [0, -1, 2, 0])
+        self.assertEqual(rows[0][1], seqlogo.column_heights(core))
+        # MA0001.1 reads TACNGT forward; on the other strand ACNGTA, whose first column is all A.
+        first = rows[1][1]
+        self.assertEqual(len(first), 6)
+        self.assertEqual(first[0][-1][0], "A")
+        self.assertEqual(first[-1][-1][0], "A")
+        self.assertEqual(first[1][-1][0], "C")
+        self.assertTrue(all(h == 0 for _, h in first[2]))  # the flat column has no height
+        self.assertIn("other strand", rows[1][0])
+
+    def test_enriched_known_motifs_lead_their_section(self):
+        seen = self.seen
+        self.assertEqual(seen["enrichmentSummary"], "2 of 12 known matrices are enriched.")
+        self.assertEqual(len(seen["enrichment"]), 10)
+        self.assertEqual(len(seen["enrichmentRest"]), 2)
+        self.assertEqual([r[0] for r in seen["enrichment"][:3]], ["1", "2", "3"])
+        self.assertEqual(seen["enrichment"][0][3], "8 of 10 (80%)")
+        self.assertEqual(seen["enrichment"][0][6], "2.0e-400")
+        self.assertEqual([r[7] for r in seen["enrichment"][:3]], ["enriched", "enriched", "no"])
+        self.assertEqual(seen["enrichmentLinks"][:2], ["https://jaspar.elixir.no/matrix/MA0001.1/", None])
+        self.assertIn("known motifs in the input", seen["legend"])
+        self.assertFalse(seen["sideways"])
 
 
 class TableWithoutSignificance(RunCase):
@@ -718,7 +1020,8 @@ class InputForms(RunCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
-GROUPS = {"exports": (Exports, ExportsOfCores), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, TableWithoutSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
+GROUPS = {"exports": (Exports, ExportsOfCores, ExportsOfKnownMotifs, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, SummaryOfKnownMotifs,
+                        TableWithoutSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 
 

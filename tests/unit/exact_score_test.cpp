@@ -110,7 +110,7 @@ TEST(ExactScore, TabulatedEqualsDirectAfterThousandsOfMoves) {
 }
 
 // An empty program slot adds exactly nothing: two more slots change only
-// the program prior lnG(r g) - lnG(N + r g). Without --exact the specified
+// the program prior lnG(r g) - lnG(N + r g). Without --exact the plain
 // score decides.
 TEST(ExactScore, EmptySlotsAddNothingAndThePlainScoreStays) {
   testsupport::RandomModelCase s = testsupport::buildRandomModel(testsupport::movesOptions(), 5);

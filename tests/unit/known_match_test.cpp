@@ -44,6 +44,21 @@ TEST(ReadMotifCollection, JasparAndMemeForms) {
   EXPECT_TRUE(readMotifCollection("/nonexistent/motifs.jaspar").motifs.empty());
 }
 
+TEST(ReadMotifCollection, IdentifierAndNameOfAMatrix) {
+  const struct {
+    const char *line, *id, *name;
+  } cases[] = {{"MA0004.1 Arnt", "MA0004.1", "Arnt"},
+               {"MA0006.1 Arnt::Ahr", "MA0006.1", "Arnt::Ahr"},
+               {"  MOTIF7   two words ", "MOTIF7", "two words "},
+               {"alone", "alone", "alone"},
+               {"", "", ""}};
+  for (const auto &c : cases) {
+    const MatrixLabel label = matrixLabel({c.line, {}});
+    EXPECT_EQ(label.id, c.id) << c.line;
+    EXPECT_EQ(label.name, c.name) << c.line;
+  }
+}
+
 TEST(KnownMotifs, UserCollectionComesFirstAndMatchesOnEitherStrand) {
   // GATAAG, and a decoy.
   std::string path = writeTempFile(
@@ -163,6 +178,19 @@ TEST(KnownMotifs, MatchEvalueTellsAKnownCoreFromChance) {
     // The draws alone decide the figure.
     seedWord again(7);
     EXPECT_EQ(bestKnownMatch(c.core, known, kMatchShuffles, again).log10Evalue, match.log10Evalue);
+    // The best three: the best first, then ever less likely by chance, each
+    // matrix once.
+    seedWord three(7);
+    const std::vector<KnownMatch> top =
+        bestKnownMatches(c.core, known, kMatchShuffles, three, kKnownMatches);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].motif, match.motif);
+    EXPECT_EQ(top[0].log10Evalue, match.log10Evalue);
+    EXPECT_LE(top[0].log10Evalue, top[1].log10Evalue + 1e-12);
+    EXPECT_LE(top[1].log10Evalue, top[2].log10Evalue + 1e-12);
+    EXPECT_NE(top[0].motif, top[1].motif);
+    EXPECT_NE(top[1].motif, top[2].motif);
+    EXPECT_NE(top[0].motif, top[2].motif);
   }
 }
 

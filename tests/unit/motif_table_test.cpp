@@ -67,7 +67,8 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
 // known match and a similar motif, and one with neither.
 TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   MotifTable table;
-  table.collections.push_back({"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix(4)}}});
+  table.collections.push_back(
+      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}});
   ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
   ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
   table.motifs = {first, third};
@@ -75,9 +76,7 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   a.core = {1, 3, 5.5};
   a.significance.log10p = -4;  // two motifs tested: 2e-04
   a.similar = {3};
-  a.match.motif = &table.collections[0].motifs[0];
-  a.match.alignment = {0.91234, -2, true, 4};
-  a.match.log10Evalue = -2.5;
+  a.matches = {{&table.collections[0].motifs[0], {0.91234, -2, true, 4}, -2.5}};
   b.core = {0, 2, 1.004};
   b.significance.log10p = -1;  // 0.2: not significant
   table.rows = {a, b};
@@ -104,6 +103,12 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
                 "1\t12\t6\taCGTNN\t2\t4\tCGT\t5.50\t\t\t3\tMA0001.1 ONE\t0.912\t-2\t-\t0.0032\n"
                 "3\t5\t3\tTTA\t1\t3\tTTA\t1.00\t\t\t\t\t\t\t\t\n");
   EXPECT_EQ(readFile(dir + "/known_motifs.txt"), "/db/known.jaspar\t1\n");
+  // The known matrix's columns as frequencies (an empty column as equal ones).
+  EXPECT_EQ(readFile(dir + "/known_matches.tsv"),
+            "motif\trank\tid\tname\tcollection\tevalue\tscore\toffset\tstrand\tfrequencies\n"
+            "1\t1\tMA0001.1\tONE\t/db/known.jaspar\t0.0032\t0.912\t-2\t-\t"
+            "0.700,0.100,0.100,0.100 0.250,0.250,0.250,0.250\n");
+  std::remove((dir + "/known_matches.tsv").c_str());
   std::remove((dir + "/motifs.tsv").c_str());
   std::remove((dir + "/known_motifs.txt").c_str());
   rmdir(dir.c_str());
