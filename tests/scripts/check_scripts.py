@@ -629,6 +629,19 @@ class Summary(RunCase):
             self.ok("drawSiteLogos.py", self.rundir, self.rundir)
 
 
+def write_two_motif_table(d, first, third):
+    """A motif table for run_small's motifs 1 and 3, similar to each other,
+    with the given significance and significant fields (tab-separated), and
+    no known-motif collection."""
+    w3 = len(pssm_counts(os.path.join(d, "pssm.txt"))[3][1][0])
+    with open(os.path.join(d, "motifs.tsv"), "w") as fh:
+        fh.write(ExportsOfCores.TABLE)
+        fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t%s\t3\t\t\t\t\t\n" % first)
+        fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t%s\t1\t\t\t\t\t\n"
+                 % (w3, "N" * w3, w3, "N" * w3, third))
+    open(os.path.join(d, "known_motifs.txt"), "w").close()
+
+
 class SummaryOfSignificance(RunCase):
     """With a motif table: motifs by significance, marked, near-copies
     together, cores and the absence of a known-motif collection said."""
@@ -636,13 +649,7 @@ class SummaryOfSignificance(RunCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        w3 = len(pssm_counts(os.path.join(cls.d, "pssm.txt"))[3][1][0])
-        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
-            fh.write(ExportsOfCores.TABLE)
-            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t3\t\t\t\t\t\n")
-            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\tyes\t1\t\t\t\t\t\n"
-                     % (w3, "N" * w3, w3, "N" * w3))
-        open(os.path.join(cls.d, "known_motifs.txt"), "w").close()
+        write_two_motif_table(cls.d, "0.4\tno", "2.5e-08\tyes")
         cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
         cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
 
@@ -797,13 +804,7 @@ class TableWithoutSignificance(RunCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        w3 = len(pssm_counts(os.path.join(cls.d, "pssm.txt"))[3][1][0])
-        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
-            fh.write(ExportsOfCores.TABLE)
-            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t\t\t3\t\t\t\t\t\n")
-            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t\t\t1\t\t\t\t\t\n"
-                     % (w3, "N" * w3, w3, "N" * w3))
-        open(os.path.join(cls.d, "known_motifs.txt"), "w").close()
+        write_two_motif_table(cls.d, "\t", "\t")
         cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
         cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
 

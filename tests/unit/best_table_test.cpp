@@ -21,12 +21,7 @@
 
 namespace {
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::readFile;
 
 std::string freshDirectory() {
   char made[] = "/tmp/cisprog_best_XXXXXX";

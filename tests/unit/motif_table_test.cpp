@@ -17,12 +17,7 @@
 
 namespace {
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::readFile;
 
 // The motifs of random models, some slots emptied and the counts drifted by
 // sites moved in and out under a fractional pseudocount, against what the
