@@ -72,7 +72,10 @@ int drawProportional(const double *q, int n, double Q, seedWord &seeds) {
   return n;
 }
 
-double blockSumScalar(const double *b) {
+namespace {
+
+// A block's sum as a tree, whose additions do not wait on one another.
+inline double treeSum(const double *b) {
   double pairs[8];
   for (int t = 0; t < 8; t++) pairs[t] = b[t] + b[t + 8];
   for (int t = 0; t < 4; t++) pairs[t] += pairs[t + 4];
@@ -80,21 +83,21 @@ double blockSumScalar(const double *b) {
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) double blockSumAvx2(const double *b) {
+// The same tree, its levels in AVX2 registers.
+__attribute__((target("avx2"))) inline double treeSumAvx2(const double *b) {
   const __m256d low = _mm256_add_pd(_mm256_loadu_pd(b), _mm256_loadu_pd(b + 8));
   const __m256d high = _mm256_add_pd(_mm256_loadu_pd(b + 4), _mm256_loadu_pd(b + 12));
   const __m256d quads = _mm256_add_pd(low, high);
   const __m128d two = _mm_add_pd(_mm256_castpd256_pd128(quads), _mm256_extractf128_pd(quads, 1));
   return _mm_cvtsd_f64(_mm_add_sd(two, _mm_unpackhi_pd(two, two)));
 }
-#else
-double blockSumAvx2(const double *b) { return blockSumScalar(b); }
 #endif
 
-namespace {
-
+// The draw itself, with the block sums of Sum; inlined into each path so
+// that its sums are too.
 template <double (*Sum)(const double *)>
-int drawInBlocksWith(const double *q, int n, double Q, seedWord &seeds) {
+__attribute__((always_inline)) inline int drawWith(const double *q, int n, double Q,
+                                                   seedWord &seeds) {
   const double target = uniformDraw(seeds) * Q;
   constexpr int kBlock = 16;
   double running = 0;
@@ -111,14 +114,31 @@ int drawInBlocksWith(const double *q, int n, double Q, seedWord &seeds) {
   return n;
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int drawInBlocksAvx2(const double *q, int n, double Q,
+                                                     seedWord &seeds) {
+  return drawWith<treeSumAvx2>(q, n, Q, seeds);
+}
+#endif
+
 }  // namespace
 
+double blockSumScalar(const double *b) { return treeSum(b); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) double blockSumAvx2(const double *b) { return treeSumAvx2(b); }
+#else
+double blockSumAvx2(const double *b) { return treeSum(b); }
+#endif
+
 int drawInBlocksScalar(const double *q, int n, double Q, seedWord &seeds) {
-  return drawInBlocksWith<blockSumScalar>(q, n, Q, seeds);
+  return drawWith<treeSum>(q, n, Q, seeds);
 }
 
 int drawInBlocks(const double *q, int n, double Q, seedWord &seeds) {
-  if (avx2Chosen()) return drawInBlocksWith<blockSumAvx2>(q, n, Q, seeds);
+#if defined(__x86_64__)
+  if (avx2Chosen()) return drawInBlocksAvx2(q, n, Q, seeds);
+#endif
   return drawInBlocksScalar(q, n, Q, seeds);
 }
 

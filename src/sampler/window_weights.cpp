@@ -98,6 +98,19 @@ void windowBackgroundProductsScalar(const double *back, int w, int windows, doub
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
 }
 
+void columnFrequenciesScalar(const double *const counts[4], double total, int w, double *freq) {
+  for (int j = 0; j < w; j++)
+    for (int b = 0; b < 4; b++) {
+      const double c = counts[b][j];
+      freq[4 * j + b] = c <= 0 ? 0.0 : c / total;
+    }
+}
+
+void clearUnusableWindowsScalar(const int *noN, int w, int windows, double *products) {
+  for (int i = 0; i < windows; i++)
+    if (noN[i] < w) products[i] = 0;
+}
+
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes) {
   for (int i = 0; i < n; i++) {
     const std::uint64_t c = codes[i];
@@ -264,6 +277,58 @@ CISPROG_TARGET_AVX512 void windowBackgroundProductsAvx512(const double *back, in
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
 }
 
+CISPROG_TARGET_AVX512 void columnFrequenciesAvx512(const double *const counts[4], double total,
+                                                   int w, double *freq) {
+  const __m512d T = _mm512_set1_pd(total);
+  const __m512d zero = _mm512_setzero_pd();
+  // Interleaves: base rows two by two, then the pairs into columns.
+  const __m512i evens = _mm512_set_epi64(14, 6, 12, 4, 10, 2, 8, 0);
+  const __m512i odds = _mm512_set_epi64(15, 7, 13, 5, 11, 3, 9, 1);
+  const __m512i lowPairs = _mm512_set_epi64(11, 10, 3, 2, 9, 8, 1, 0);
+  const __m512i highPairs = _mm512_set_epi64(15, 14, 7, 6, 13, 12, 5, 4);
+  const __m512i lowHalves = _mm512_set_epi64(11, 10, 9, 8, 3, 2, 1, 0);
+  const __m512i highHalves = _mm512_set_epi64(15, 14, 13, 12, 7, 6, 5, 4);
+  int j = 0;
+  for (; j + 7 < w; j += 8) {
+    __m512d f[4];
+    for (int b = 0; b < 4; b++) {
+      const __m512d c = _mm512_loadu_pd(counts[b] + j);
+      // Not "c <= 0" (a NaN count gives NaN, as the scalar path's division does).
+      const __mmask8 divided = _mm512_cmp_pd_mask(c, zero, _CMP_NLE_UQ);
+      f[b] = _mm512_maskz_div_pd(divided, c, T);
+    }
+    // ab0: A0 B0 A2 B2 A4 B4 A6 B6, ab1: A1 B1 A3 B3 ..., likewise cd0, cd1.
+    const __m512d ab0 = _mm512_permutex2var_pd(f[0], evens, f[1]);
+    const __m512d ab1 = _mm512_permutex2var_pd(f[0], odds, f[1]);
+    const __m512d cd0 = _mm512_permutex2var_pd(f[2], evens, f[3]);
+    const __m512d cd1 = _mm512_permutex2var_pd(f[2], odds, f[3]);
+    // Columns 0, 2 | 4, 6 and 1, 3 | 5, 7, each A B C D.
+    const __m512d even02 = _mm512_permutex2var_pd(ab0, lowPairs, cd0);
+    const __m512d even46 = _mm512_permutex2var_pd(ab0, highPairs, cd0);
+    const __m512d odd13 = _mm512_permutex2var_pd(ab1, lowPairs, cd1);
+    const __m512d odd57 = _mm512_permutex2var_pd(ab1, highPairs, cd1);
+    double *out = freq + 4 * j;
+    _mm512_storeu_pd(out, _mm512_permutex2var_pd(even02, lowHalves, odd13));
+    _mm512_storeu_pd(out + 8, _mm512_permutex2var_pd(even02, highHalves, odd13));
+    _mm512_storeu_pd(out + 16, _mm512_permutex2var_pd(even46, lowHalves, odd57));
+    _mm512_storeu_pd(out + 24, _mm512_permutex2var_pd(even46, highHalves, odd57));
+  }
+  const double *const rest[4] = {counts[0] + j, counts[1] + j, counts[2] + j, counts[3] + j};
+  columnFrequenciesScalar(rest, total, w - j, freq + 4 * j);
+}
+
+CISPROG_TARGET_AVX512 void clearUnusableWindowsAvx512(const int *noN, int w, int windows,
+                                                      double *products) {
+  const __m256i width = _mm256_set1_epi32(w);
+  int i = 0;
+  for (; i + 7 < windows; i += 8) {
+    const __m256i counts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(noN + i));
+    const __mmask8 unusable = _mm256_cmplt_epi32_mask(counts, width);
+    if (unusable != 0) _mm512_mask_storeu_pd(products + i, unusable, _mm512_setzero_pd());
+  }
+  clearUnusableWindowsScalar(noN + i, w, windows - i, products + i);
+}
+
 CISPROG_TARGET_AVX512 windowSums weighWindowsAvx512(const windowInputs &in, double *weights) {
   windowSums s;
   __m256d lanes = _mm256_setzero_pd();
@@ -355,6 +420,14 @@ void windowBackgroundProductsAvx512(const double *back, int w, int windows, doub
   windowBackgroundProductsScalar(back, w, windows, products);
 }
 
+void clearUnusableWindowsAvx512(const int *noN, int w, int windows, double *products) {
+  clearUnusableWindowsScalar(noN, w, windows, products);
+}
+
+void columnFrequenciesAvx512(const double *const counts[4], double total, int w, double *freq) {
+  columnFrequenciesScalar(counts, total, w, freq);
+}
+
 void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products) {
   windowBackgroundProductsScalar(back, w, windows, products);
 }
@@ -373,4 +446,18 @@ void windowBackgroundProducts(const double *back, int w, int windows, double *pr
     windowBackgroundProductsAvx2(back, w, windows, products);
   else
     windowBackgroundProductsScalar(back, w, windows, products);
+}
+
+void clearUnusableWindows(const int *noN, int w, int windows, double *products) {
+  if (avx512Chosen())
+    clearUnusableWindowsAvx512(noN, w, windows, products);
+  else
+    clearUnusableWindowsScalar(noN, w, windows, products);
+}
+
+void columnFrequencies(const double *const counts[4], double total, int w, double *freq) {
+  if (avx512Chosen())
+    columnFrequenciesAvx512(counts, total, w, freq);
+  else
+    columnFrequenciesScalar(counts, total, w, freq);
 }

@@ -51,6 +51,19 @@ void windowBackgroundProductsScalar(const double *back, int w, int windows, doub
 void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products);
 void windowBackgroundProductsAvx512(const double *back, int w, int windows, double *products);
 
+// freq[4j + b] = counts[b][j] / total for the columns j < w (0 for a count
+// that is not positive), the counts given as four rows of the motif's
+// matrix. Dispatching form, then the paths.
+void columnFrequencies(const double *const counts[4], double total, int w, double *freq);
+void columnFrequenciesScalar(const double *const counts[4], double total, int w, double *freq);
+void columnFrequenciesAvx512(const double *const counts[4], double total, int w, double *freq);
+
+// Sets the products of the windows 0 .. windows-1 that hold an N (noN[i] <
+// w) to 0. Dispatching form, then the paths.
+void clearUnusableWindows(const int *noN, int w, int windows, double *products);
+void clearUnusableWindowsScalar(const int *noN, int w, int windows, double *products);
+void clearUnusableWindowsAvx512(const int *noN, int w, int windows, double *products);
+
 // The pair codes of a sequence for the vector paths.
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes);
 

@@ -61,7 +61,8 @@ TEST(WindowWeights, VectorPathsGiveTheScalarBits) {
 }
 
 // The same for the windows' background products, at every width and for
-// window counts on either side of the vector groups.
+// window counts on either side of the vector groups, and for the clearing of
+// the windows that hold an N.
 TEST(WindowWeights, VectorBackgroundProductsGiveTheScalarBits) {
   if (!avx2Available()) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(4);
@@ -78,6 +79,33 @@ TEST(WindowWeights, VectorBackgroundProductsGiveTheScalarBits) {
     if (!avx512Available()) continue;
     windowBackgroundProductsAvx512(back.data(), w, windows, vector8.data());
     ASSERT_EQ(scalar, vector8) << "AVX-512, trial " << trial << " width " << w;
+    // The windows that hold an N, cleared alike.
+    std::vector<int> noN(n);
+    for (int &c : noN) c = static_cast<int>(rng() % (2 * w + 1));
+    clearUnusableWindowsScalar(noN.data(), w, windows, scalar.data());
+    clearUnusableWindowsAvx512(noN.data(), w, windows, vector8.data());
+    ASSERT_EQ(scalar, vector8) << "AVX-512 clearing, trial " << trial << " width " << w;
+  }
+}
+
+// Column frequencies from a motif's four count rows: the AVX-512 path gives
+// the scalar path's bits, at every width, with counts that are not positive.
+TEST(WindowWeights, VectorColumnFrequenciesGiveTheScalarBits) {
+  if (!avx512Available()) GTEST_SKIP() << "no AVX-512 on this processor";
+  std::mt19937 rng(6);
+  for (int w = 1; w <= 40; w++) {
+    std::vector<double> rows(4 * 40);
+    for (double &c : rows) c = (static_cast<int>(rng() % 7) - 1) + 0.1 * (rng() % 10);
+    rows[rng() % rows.size()] = -0.0;
+    rows[rng() % rows.size()] = std::nan("");
+    const double *const counts[4] = {rows.data(), rows.data() + 40, rows.data() + 80,
+                                     rows.data() + 120};
+    std::vector<double> scalar(4 * w + 1, -1.0), vector = scalar;
+    columnFrequenciesScalar(counts, 7.3, w, scalar.data());
+    columnFrequenciesAvx512(counts, 7.3, w, vector.data());
+    for (std::size_t t = 0; t < scalar.size(); t++)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(scalar[t]), std::bit_cast<std::uint64_t>(vector[t]))
+          << "width " << w << " entry " << t;
   }
 }
 
