@@ -5,6 +5,7 @@
 // widest window 1..16) and whether the rest is written gzip-compressed (the
 // top bit), so the reader's gzip path sees well-formed streams as well as
 // the broken ones raw bytes give; the rest is the file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "common/settings.h"
 #include "sequence/background.h"
 #include "sequence/fasta.h"
+#include "temp_input.h"
 
 namespace {
 
@@ -25,8 +27,6 @@ struct Stopped {};
 // A fatal stop is a correct answer to a bad file: leave by exception so the
 // next input can run.
 [[noreturn]] void throwStop(int) { throw Stopped{}; }
-
-std::string inputPath;
 
 void require(bool condition) {
   if (!condition) __builtin_trap();
@@ -44,8 +44,10 @@ void checkStore(const FASTA &X, const std::vector<std::vector<double>> &back, in
     for (int j = 0; j < n; j++) {
       require(s[j] <= 4);
       bases += s[j] < 4;
-      // noN: the run of codes other than 4 from here on.
-      require(X.noN[i][j] == (s[j] == 4 ? 0 : (j + 1 < n && s[j + 1] != 4 ? X.noN[i][j + 1] : 0) + 1));
+      // noN: the run of codes other than 4 from here on, capped.
+      require(X.noN[i][j] == (s[j] == 4 ? 0
+                              : std::min((j + 1 < n && s[j + 1] != 4 ? X.noN[i][j + 1] : 0) + 1,
+                                         kMaxUsableRun)));
       require((back[i][j] == -1) == (s[j] == 4));
       require(s[j] == 4 || (back[i][j] > 0 && back[i][j] <= 1));
     }
@@ -71,16 +73,11 @@ void checkStore(const FASTA &X, const std::vector<std::vector<double>> &back, in
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setFatalHook(throwStop);
-  char path[] = "/tmp/cisprog_fuzz_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) std::abort();
-  close(fd);
-  inputPath = path;
-  std::atexit([] { std::remove(inputPath.c_str()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string &inputPath = tempInput();
   const unsigned control = size > 0 ? data[0] : 0;
   if (control & 0x80) {
     gzFile gz = gzopen(inputPath.c_str(), "wb");

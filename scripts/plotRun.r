@@ -49,11 +49,12 @@ python_interpreter <- function() {
 
 # The run's files are read by the scripts' one reader, runfiles.py, which
 # prints them as tables: "#name", a head line, then the rows. Its errors go
-# straight to the error stream, already in this script's name.
+# straight to the error stream, already in this script's name. system2 runs
+# one shell command line: every argument is quoted, so that no name (a
+# directory called "a b;$(touch x)", say) is read by the shell.
 run_tables <- function(rundir) {
-  out <- suppressWarnings(system2(python_interpreter(),
-                                  c(file.path(script_dir(), "runfiles.py"), "--prog", prog, "tables",
-                                    "--", rundir),
+  args <- c(file.path(script_dir(), "runfiles.py"), "--prog", prog, "tables", "--", rundir)
+  out <- suppressWarnings(system2(python_interpreter(), shQuote(args, type = "sh"),
                                   stdout = TRUE))
   status <- attr(out, "status")
   if (!is.null(status) && status != 0) quit(save = "no", status = 1)

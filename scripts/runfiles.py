@@ -28,7 +28,13 @@ class RunFileError(Exception):
 
 
 class MissingLibrary(Exception):
-    """An optional library is not installed; the text says what to install."""
+    """An optional library is not installed; the text says what to install.
+    `said`: cisprog already said so when the analysis started (it names what
+    it said in CISPROG_SAID_MISSING), so it need not be said for every run."""
+
+    def __init__(self, text, library):
+        super().__init__(text)
+        self.said = library in os.environ.get("CISPROG_SAID_MISSING", "").split(",")
 
 
 def revcomp(text):
@@ -810,7 +816,7 @@ def need_matplotlib():
         raise MissingLibrary("needs the Python library matplotlib, which %s cannot import (%s); "
                              "install it for that interpreter (Debian: python3-matplotlib) or "
                              "name one that has it in CISPROG_PYTHON, e.g. CISPROG_PYTHON=/usr/bin/python3"
-                             % (sys.executable or "python3", err)) from None
+                             % (sys.executable or "python3", err), "matplotlib") from None
     return plt
 
 
@@ -819,7 +825,8 @@ def run_script(prog, main):
     try:
         main()
     except (RunFileError, MissingLibrary) as err:
-        sys.stderr.write("%s: %s\n" % (prog, err))
+        if not getattr(err, "said", False):
+            sys.stderr.write("%s: %s\n" % (prog, err))
         sys.exit(1)
     except KeyboardInterrupt:
         sys.exit(130)

@@ -158,7 +158,8 @@ class Logos:
                 self.painter = seqlogo.LogoPainter(runfiles.need_matplotlib())
             except runfiles.MissingLibrary as err:
                 self.problem = str(err)
-                sys.stderr.write("%s: warning: logos left out: %s\n" % (PROG, err))
+                if not getattr(err, "said", False):
+                    sys.stderr.write("%s: warning: logos left out: %s\n" % (PROG, err))
         return None if self.painter is None else draw(self.painter)
 
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "driver/merge.h"
 #include "driver/runs.h"
@@ -10,6 +11,8 @@
 #include "driver/streams.h"
 
 int main(int argc, char **argv) {
+  // Before anything else, so that a stop during start-up is orderly too.
+  startInterruptHandler();
   guardStandardStreams();
   installOutOfMemoryHandler();
   structForAllConstants allCons;
@@ -17,10 +20,13 @@ int main(int argc, char **argv) {
   std::string prefix;
   invocationPlan plan;
   readCommandLine(argc, argv, allCons, fastafile, prefix, plan);
-  if (plan.merge) return mergeParts(prefix, plan.parts);
+  if (plan.merge) {
+    beginOtherWork();
+    return mergeParts(prefix, plan.parts);
+  }
   if (!plan.postprocess.empty()) {
-    launchScripts(plan.postprocess, allCons.basepath, fastafile, nullptr);
-    return 0;
+    beginOtherWork();
+    return postprocess(plan.postprocess, allCons.basepath, fastafile, plan.scriptTimeout);
   }
   FASTA X = prepareAnalysis(allCons, fastafile, prefix, plan);
   return runAll(fastafile, prefix, X, allCons, plan);

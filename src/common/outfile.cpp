@@ -31,7 +31,14 @@ void closeChecked(std::FILE *fp, const std::string &path) {
     failed = true;
     reason = errno;
   }
-  failed = failed || std::ferror(fp) != 0;
+  if (!failed && std::ferror(fp) != 0) {
+    // A write failed earlier and stdio kept no reason: one more line end
+    // written meets the same limit (a full disk, a file-size limit) and
+    // gives it. The file is lost either way.
+    failed = true;
+    std::clearerr(fp);
+    if (std::fputc('\n', fp) == EOF || std::fflush(fp) != 0) reason = errno;
+  }
   if (std::fclose(fp) != 0) {
     if (!failed) reason = errno;
     failed = true;

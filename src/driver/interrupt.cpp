@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -20,11 +23,15 @@
 
 namespace {
 
+enum class stage { startUp, runs, other };
+
 struct runRegistry {
   std::mutex lock;
+  stage now = stage::startUp;
   std::map<int, std::string> underWay;  // run -> its directory
   std::vector<int> complete;
   std::string command;
+  std::set<int> scriptGroups;  // process groups of the scripts under way
 };
 
 runRegistry &registry() {
@@ -56,13 +63,21 @@ std::string runList(std::vector<int> runs) {
   std::unique_lock<std::shared_mutex> nothingCreated(outputTreeLock());
   runRegistry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
+  // A script's own children are in its group: none lives on.
+  for (int group : r.scriptGroups) kill(-group, SIGTERM);
+  const char *name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+  if (r.now != stage::runs) {
+    std::fprintf(stderr, "Stopped by %s%s.\n", name,
+                 r.now == stage::startUp ? " during start-up; nothing was made" : "");
+    endProcess(128 + signal);
+  }
   std::vector<int> removed;
   for (const auto &[run, D] : r.underWay) {
     std::error_code ignored;
     std::filesystem::remove_all(D, ignored);
     removed.push_back(run);
   }
-  std::fprintf(stderr, "Stopped by %s; complete: %s%s", signal == SIGINT ? "SIGINT" : "SIGTERM",
+  std::fprintf(stderr, "Stopped by %s; complete: %s%s", name,
                r.complete.empty() ? "no run" : ("runs " + runList(r.complete)).c_str(),
                removed.empty() ? ".\n" : "; the unfinished runs ");
   if (!removed.empty()) std::fprintf(stderr, "%s were removed.\n", runList(removed).c_str());
@@ -72,13 +87,7 @@ std::string runList(std::vector<int> runs) {
 
 }  // namespace
 
-void startInterruptHandler(const std::vector<std::string> &command) {
-  runRegistry &r = registry();
-  r.command.clear();
-  for (const std::string &word : command) {
-    if (word == "--resume") continue;  // given once, at the end
-    r.command += (r.command.empty() ? "" : " ") + shellWord(word);
-  }
+void startInterruptHandler() {
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
@@ -92,6 +101,38 @@ void startInterruptHandler(const std::vector<std::string> &command) {
   }).detach();
 }
 
+void beginRuns(const std::vector<std::string> &command) {
+  runRegistry &r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.command.clear();
+  for (const std::string &word : command) {
+    if (word == "--resume") continue;  // given once, at the end
+    r.command += (r.command.empty() ? "" : " ") + shellWord(word);
+  }
+  // What start-up made stays from here on; under the lock, so that a stop
+  // either removes it as start-up's or reports it as the analysis's.
+  setFailureCleanup(nullptr);
+  r.now = stage::runs;
+}
+
+void beginOtherWork() {
+  runRegistry &r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.now = stage::other;
+}
+
+void scriptGroupStarted(int group) {
+  runRegistry &r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.scriptGroups.insert(group);
+}
+
+void scriptGroupEnded(int group) {
+  runRegistry &r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.scriptGroups.erase(group);
+}
+
 bool beginRun(int run, const std::string &D) {
   std::shared_lock<std::shared_mutex> creating(outputTreeLock());
   bool made = mkdir(D.c_str(), 0777) == 0;
@@ -103,7 +144,8 @@ bool beginRun(int run, const std::string &D) {
 
 void publishRun(int run, const std::string &from, const std::string &to) {
   std::shared_lock<std::shared_mutex> creating(outputTreeLock());
-  if (std::rename(from.c_str(), to.c_str()) != 0) fileError(to.c_str(), "is not writable");
+  if (std::rename(from.c_str(), to.c_str()) != 0)
+    fileErrorWithReason(to.c_str(), "is not writable", std::strerror(errno));
   runRegistry &r = registry();
   std::lock_guard<std::mutex> hold(r.lock);
   r.underWay.erase(run);

@@ -8,9 +8,23 @@
 #include <vector>
 
 // Blocks both signals in the calling thread, and so in every thread it
-// starts afterwards, and starts the thread that waits for them. `command`
-// is the command line, for the resume hint.
-void startInterruptHandler(const std::vector<std::string> &command);
+// starts afterwards, and starts the thread that waits for them; main calls
+// it first. Until the runs begin a stop says "during start-up", and what
+// start-up made is removed by its failure cleanup (common/fatal.h).
+void startInterruptHandler();
+
+// From here on a stop reports the runs, and what start-up made is kept on a
+// failure (its cleanup is disarmed); `command` is the command line, for the
+// resume hint.
+void beginRuns(const std::vector<std::string> &command);
+
+// A merge or the scripts alone: a stop only says that it was stopped.
+void beginOtherWork();
+
+// The process group of a script under way, ended with the analysis on a
+// stop; 0 once it has ended.
+void scriptGroupStarted(int group);
+void scriptGroupEnded(int group);
 
 // Creates run directory D (permission bits 0777) and counts the run as under
 // way; returns whether mkdir succeeded.

@@ -1,18 +1,39 @@
-// The post-processing script launches: each script runs to completion as a
-// child process started with an argument vector, never through a shell.
+// The post-processing script launches: each script runs as a child process
+// started with an argument vector, never through a shell, in a process
+// group of its own (so that a stop or a time limit ends the script with its
+// children), for at most the time limit.
 #include "driver/launch.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "common/fatal.h"
+#include "driver/dir_lock.h"
+#include "driver/interrupt.h"
+
+extern char **environ;
+
 namespace {
+
+// The file of the program directory that names the interpreters the build
+// found.
+constexpr const char kInterpreterRecord[] = "interpreters.txt";
+// Seconds a stopped script's group has to end on SIGTERM before SIGKILL.
+constexpr int kGraceSeconds = 5;
 
 bool executableOnPath(const char *name) {
   // Without PATH the launcher searches the system's default path, so the
@@ -42,11 +63,144 @@ bool executableOnPath(const char *name) {
   return false;
 }
 
+// A name is looked for on the search path, a path is taken as it is.
+bool interpreterFound(const char *interpreter) {
+  if (std::strchr(interpreter, '/') == nullptr) return executableOnPath(interpreter);
+  struct stat st;
+  return stat(interpreter, &st) == 0 && S_ISREG(st.st_mode) && access(interpreter, X_OK) == 0;
+}
+
+// The environment of every script: the Python the program uses, so that a
+// script that starts Python itself (the plots read the run files through
+// runfiles.py) starts the same one; and what start-up already said is
+// missing.
+struct childEnvironment {
+  std::vector<std::string> text;
+  std::vector<char *> pointers;
+
+  void build(const std::string &missing) {
+    text.clear();
+    for (char **e = environ; *e != nullptr; e++) {
+      const std::string entry = *e;
+      if (entry.rfind("CISPROG_PYTHON=", 0) == 0 || entry.rfind("CISPROG_SAID_MISSING=", 0) == 0)
+        continue;
+      text.push_back(entry);
+    }
+    text.push_back(std::string("CISPROG_PYTHON=") + pythonInterpreter());
+    if (!missing.empty()) text.push_back("CISPROG_SAID_MISSING=" + missing);
+    pointers.clear();
+    for (std::string &t : text) pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+childEnvironment &scriptEnvironment() {
+  static childEnvironment environment = [] {
+    childEnvironment e;
+    e.build("");
+    return e;
+  }();
+  return environment;
+}
+
+// Waits up to `seconds` (0: for ever) for child pid; true when it ended.
+bool waitFor(pid_t pid, int seconds, int &status) {
+  if (seconds > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    auto left = [&deadline] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 deadline - std::chrono::steady_clock::now())
+          .count();
+    };
+    bool ended = false;
+    // Without pidfds (an old kernel), the child is looked at every 10 ms.
+    while (!ended && left() > 0) {
+      if (pidfd >= 0) {
+        struct pollfd watch = {pidfd, POLLIN, 0};
+        const long wait = std::min<long long>(left(), 1 << 30);
+        if (poll(&watch, 1, static_cast<int>(wait)) < 0 && errno != EINTR) break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const pid_t got = waitpid(pid, &status, WNOHANG);
+      ended = got == pid || (got < 0 && errno != EINTR);
+    }
+    if (pidfd >= 0) close(pidfd);
+    if (!ended) return false;
+    return true;
+  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+// Starts argv[0] with argv in a process group of its own, standard streams
+// shared (or, when quiet, on /dev/null); -1 when fork fails.
+pid_t startChild(const std::vector<char *> &argv, bool quiet) {
+  char **env = scriptEnvironment().pointers.data();
+  // The child shares our standard streams: let what we wrote come first.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) {
+    // Set on both sides of the fork, so that it holds whichever runs first.
+    if (pid > 0) setpgid(pid, pid);
+    return pid;
+  }
+  // Only async-signal-safe calls here. The child ends with its parent, and
+  // takes SIGINT and SIGTERM, which the parent's threads keep blocked.
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (quiet) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+  }
+  execvpe(argv[0], argv.data(), env);
+  _exit(127);
+}
+
+// Runs argv to its end or for at most timeoutSeconds; then its group is
+// ended. Returns the exit status, -1 when it could not start or was stopped.
+int runChild(const std::vector<char *> &argv, int timeoutSeconds, bool quiet, bool &timedOut) {
+  timedOut = false;
+  const pid_t pid = startChild(argv, quiet);
+  if (pid < 0) return -1;
+  scriptGroupStarted(pid);
+  int status = 0;
+  if (!waitFor(pid, timeoutSeconds, status)) {
+    timedOut = true;
+    kill(-pid, SIGTERM);
+    if (!waitFor(pid, kGraceSeconds, status)) {
+      kill(-pid, SIGKILL);
+      waitFor(pid, 0, status);
+    }
+  }
+  // What the script started and left behind goes with it.
+  kill(-pid, SIGKILL);
+  scriptGroupEnded(pid);
+  if (timedOut || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // Runs one post-processing script to completion as a child process with an
 // argument vector (no shell). Its status, and a failure to start it, are
 // deliberately ignored: nothing of the run depends on the scripts.
 void launchScript(const char *interpreter, const std::string &script,
-                  const std::vector<std::string> &args, std::FILE *prog) {
+                  const std::vector<std::string> &args, std::FILE *prog, int timeoutSeconds) {
   if (prog != nullptr) {
     std::string line = std::string(interpreter) + " " + script;
     for (const std::string &a : args) line += " " + a;
@@ -59,80 +213,178 @@ void launchScript(const char *interpreter, const std::string &script,
   argv.push_back(const_cast<char *>(script.c_str()));
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
-  // The child shares our standard streams: let what we wrote come first.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid < 0) return;
-  if (pid == 0) {
-    // Only async-signal-safe calls here. The child ends with its parent, and
-    // takes SIGINT and SIGTERM, which the parent's threads keep blocked.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execvp(interpreter, argv.data());
-    _exit(127);
-  }
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  bool timedOut = false;
+  runChild(argv, timeoutSeconds, false, timedOut);
+  if (!timedOut) return;
+  const std::size_t slash = script.rfind('/');
+  const std::string name = slash == std::string::npos ? script : script.substr(slash + 1);
+  const std::string D = args.size() > 1 ? args[1] : "";
+  std::fprintf(stderr,
+               "Warning: %s did not end within %d s on %s and was stopped; the run goes on "
+               "(--script-timeout sets the limit)\n",
+               name.c_str(), timeoutSeconds, D.c_str());
+  if (prog != nullptr) {
+    std::fprintf(prog, "%s did not end within %d s and was stopped\n", name.c_str(),
+                 timeoutSeconds);
+    std::fflush(prog);
   }
 }
 
 void launchSummaryScript(const std::string &D, const std::string &dir, const std::string &fasta,
-                         std::FILE *prog) {
+                         std::FILE *prog, int timeoutSeconds) {
   launchScript(pythonInterpreter(), dir + "/summariseRun.py",
-               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog);
+               {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog, timeoutSeconds);
 }
 
 void launchExportsScript(const std::string &D, const std::string &dir, const std::string &fasta,
-                         std::FILE *prog) {
-  launchScript(pythonInterpreter(), dir + "/exportRunData.py", {"--", D, fasta, dir}, prog);
+                         std::FILE *prog, int timeoutSeconds) {
+  launchScript(pythonInterpreter(), dir + "/exportRunData.py", {"--", D, fasta, dir}, prog,
+               timeoutSeconds);
 }
 
-}  // namespace
-
-void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
-                   std::FILE *prog) {
-  const char *python = pythonInterpreter();
-  // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
-  launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog);
-  launchSummaryScript(D, dir, fasta, prog);
-  launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog);
-  launchExportsScript(D, dir, fasta, prog);
-}
-
-void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta) {
-  launchSummaryScript(D, dir, fasta, nullptr);
-  launchExportsScript(D, dir, fasta, nullptr);
-}
-
-void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta) {
-  launchSummaryScript(D, dir, fasta, nullptr);
-}
-
-namespace {
 // The user's choice in `variable`, when set and not empty.
 const char *chosenInterpreter(const char *variable) {
   const char *chosen = std::getenv(variable);
   return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
 }
+
+struct interpreterChoice {
+  std::string python, rscript;
+};
+
+// The interpreters of this analysis, chosen once at start-up.
+interpreterChoice &chosen() {
+  static interpreterChoice choice = [] {
+    const char *python = chosenInterpreter("CISPROG_PYTHON");
+    const char *rscript = chosenInterpreter("CISPROG_RSCRIPT");
+    return interpreterChoice{python ? python : executableOnPath("python3") ? "python3" : "python",
+                             rscript ? rscript : "Rscript"};
+  }();
+  return choice;
+}
+
+// What the build recorded in the program directory's interpreters.txt
+// ("python=PATH", "rscript=PATH" lines), each kept only when it can be run.
+interpreterChoice recordedInterpreters(const std::string &dir) {
+  interpreterChoice recorded;
+  std::FILE *fp = std::fopen((dir + "/" + kInterpreterRecord).c_str(), "r");
+  if (fp == nullptr) return recorded;
+  char line[4096];
+  while (std::fgets(line, sizeof line, fp) != nullptr) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = text.substr(0, equals), value = text.substr(equals + 1);
+    if (value.empty() || !interpreterFound(value.c_str())) continue;
+    if (key == "python") recorded.python = value;
+    if (key == "rscript") recorded.rscript = value;
+  }
+  std::fclose(fp);
+  return recorded;
+}
+
+// Where the interpreter came from, for the messages.
+std::string origin(const char *variable) {
+  return chosenInterpreter(variable) != nullptr ? std::string(" (") + variable + ")" : "";
+}
+
 }  // namespace
 
-const char *pythonInterpreter() {
-  static const char *const name = [] {
-    if (const char *chosen = chosenInterpreter("CISPROG_PYTHON")) return chosen;
-    return executableOnPath("python3") ? "python3" : "python";
-  }();
-  return name;
+void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                   std::FILE *prog, int timeoutSeconds) {
+  const char *python = pythonInterpreter();
+  // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
+  launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog, timeoutSeconds);
+  launchSummaryScript(D, dir, fasta, prog, timeoutSeconds);
+  launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog, timeoutSeconds);
+  launchExportsScript(D, dir, fasta, prog, timeoutSeconds);
 }
 
-const char *rscriptInterpreter() {
-  static const char *const name = [] {
-    const char *chosen = chosenInterpreter("CISPROG_RSCRIPT");
-    return chosen != nullptr ? chosen : "Rscript";
-  }();
-  return name;
+void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                        int timeoutSeconds) {
+  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
+  launchExportsScript(D, dir, fasta, nullptr, timeoutSeconds);
 }
+
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
+                   int timeoutSeconds) {
+  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
+}
+
+int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,
+                int timeoutSeconds) {
+  struct stat st;
+  if (stat((D + "/info.txt").c_str(), &st) != 0)
+    fatalMessage(stderr, "%s is not a run directory: it has no info.txt (%s).\n", D.c_str(),
+                 std::strerror(errno));
+  // The analysis it belongs to must not be under way; other run directories
+  // of it may be post-processed at the same time.
+  lockDirectory(parentDirectory(D), false);
+  lockDirectory(D, true);
+  chooseInterpreters(dir);
+  launchScripts(D, dir, fasta, nullptr, timeoutSeconds);
+  return 0;
+}
+
+void checkInterpreters(const std::string &dir) {
+  chooseInterpreters(dir);
+  const char *python = pythonInterpreter();
+  const char *rscript = rscriptInterpreter();
+  std::string missing;
+  if (!interpreterFound(python)) {
+    std::fprintf(stderr,
+                 "Warning: no Python to launch the scripts with: %s%s is not found; no logo, "
+                 "summary page or export will be made (install python3, or name one in "
+                 "CISPROG_PYTHON)\n",
+                 python, origin("CISPROG_PYTHON").c_str());
+    missing = "python";
+  } else {
+    // matplotlib is looked for, not imported, which would take a while.
+    std::vector<char *> probe = {
+        const_cast<char *>(python), const_cast<char *>("-c"),
+        const_cast<char *>("import importlib.util, sys; "
+                           "sys.exit(importlib.util.find_spec('matplotlib') is None)"),
+        nullptr};
+    bool timedOut = false;
+    const int status = runChild(probe, 60, true, timedOut);
+    if (status == 1) {
+      std::fprintf(stderr,
+                   "Warning: %s%s lacks matplotlib: no logo will be drawn (install it for that "
+                   "Python, on Debian python3-matplotlib, or name one that has it in "
+                   "CISPROG_PYTHON)\n",
+                   python, origin("CISPROG_PYTHON").c_str());
+      missing = "matplotlib";
+    } else if (status != 0) {
+      std::fprintf(stderr,
+                   "Warning: %s%s cannot be run: no logo, summary page or export will be made "
+                   "(name another Python in CISPROG_PYTHON)\n",
+                   python, origin("CISPROG_PYTHON").c_str());
+      missing = "python";
+    }
+  }
+  if (!interpreterFound(rscript)) {
+    std::fprintf(stderr,
+                 "Warning: %s%s is not found: no plot will be drawn (install R, on Debian "
+                 "r-base-core, or name its Rscript in CISPROG_RSCRIPT)\n",
+                 rscript, origin("CISPROG_RSCRIPT").c_str());
+    missing += missing.empty() ? "R" : ",R";
+  }
+  scriptEnvironment().build(missing);
+}
+
+void chooseInterpreters(const std::string &dir) {
+  const interpreterChoice recorded = recordedInterpreters(dir);
+  chosen().python = chosenInterpreter("CISPROG_PYTHON") ? chosenInterpreter("CISPROG_PYTHON")
+                    : !recorded.python.empty()          ? recorded.python
+                    : executableOnPath("python3")       ? "python3"
+                                                        : "python";
+  chosen().rscript = chosenInterpreter("CISPROG_RSCRIPT") ? chosenInterpreter("CISPROG_RSCRIPT")
+                     : !recorded.rscript.empty()          ? recorded.rscript
+                                                          : "Rscript";
+  scriptEnvironment().build("");
+}
+
+const char *pythonInterpreter() { return chosen().python.c_str(); }
+
+const char *rscriptInterpreter() { return chosen().rscript.c_str(); }

@@ -2,6 +2,7 @@
 #include "driver/merge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,13 +11,16 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/fatal.h"
 #include "common/outfile.h"
 #include "driver/best_table.h"
 #include "driver/completion.h"
+#include "driver/dir_lock.h"
 #include "driver/run_worker.h"
 #include "driver/runs.h"
+#include "driver/startup.h"
 
 namespace {
 
@@ -65,9 +69,21 @@ std::vector<partRun> runsOf(const std::string &part) {
   return runs;
 }
 
+
+// A part left with nothing but what every part holds besides its runs
+// (settings.txt, the copy of the standard input) is removed; one that holds
+// anything else stays as it is.
+void removeEmptiedPart(const std::string &part) {
+  std::remove((part + "/settings.txt").c_str());
+  std::remove((part + "/" + kInputCopy).c_str());
+  rmdir(part.c_str());
+}
+
 }  // namespace
 
 int mergeParts(const std::string &prefix, const std::vector<std::string> &parts) {
+  // No part may change while it is merged, nor be merged twice at once.
+  for (const std::string &part : parts) lockDirectory(part, true);
   // The parts' settings: equal apart from the thread count.
   std::vector<std::string> settings;
   // The analysis started with the earliest part: the merged settings.txt
@@ -132,7 +148,9 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
                    part.c_str(), prefix.c_str());
   }
 
-  if (mkdir(prefix.c_str(), 0777) != 0) fileError(prefix.c_str(), " directory cannot be created");
+  if (mkdir(prefix.c_str(), 0777) != 0)
+    fileErrorWithReason(prefix.c_str(), " directory cannot be created", std::strerror(errno));
+  lockDirectory(prefix, true);
   const std::string settingsPath = prefix + "settings.txt";
   std::optional<std::string> first = readWholeFile(parts.front() + "/settings.txt");
   std::FILE *fp = openForWrite(settingsPath);
@@ -154,9 +172,11 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
                                          ? std::string("bestSolution")
                                          : "run" + std::to_string(r->record.run));
     if (std::rename(from.c_str(), to.c_str()) != 0)
-      fatalMessage(stderr, "%s cannot be moved to %s.\n", from.c_str(), to.c_str());
+      fatalMessage(stderr, "%s cannot be moved to %s: %s.\n", from.c_str(), to.c_str(),
+                   std::strerror(errno));
     if (r->record.run != globalBest.bestRun) dropSignificance(to);
   }
+  for (const std::string &part : parts) removeEmptiedPart(part);
   finishAnalysis(prefix, globalBest.best, globalBest.bestRun, true);
   return 0;
 }

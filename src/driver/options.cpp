@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <getopt.h>
 #include <sys/stat.h>
@@ -24,6 +25,15 @@ constexpr int kMaxBackorder = 12;
 // and several copies per run).
 constexpr int kMaxMotifs = 1000;
 constexpr int kMaxPrograms = 1000;
+// Run numbers name directories and are listed in a few places at start-up;
+// no analysis needs more runs than this.
+constexpr int kMaxRuns = 1000000;
+// The pseudocounts the arithmetic carries: below the lower bound a count
+// plus its pseudocount minus the count is no longer the pseudocount (the
+// draws' weights become exact zeros), above the upper one the counts the
+// checker recounts drown in the pseudocount's rounding.
+constexpr double kMinPseudocount = 1e-6;
+constexpr double kMaxPseudocount = 1e6;
 
 // A value is taken only when it is wholly a number of the option's type:
 // an optional sign and digits that fit an int.
@@ -77,6 +87,40 @@ void setPositiveIfAllowed(double &field, const char *text, double hi, const char
     std::fprintf(stderr, "%s %s not allowed, using default of %lf\n", what, text, field);
 }
 
+// A pseudocount: finite and within the bounds above. A positive number
+// outside them also names the bounds.
+void setPseudocountIfAllowed(double &field, const char *text, const char *what) {
+  double x = 0;
+  const bool number = parseReal(text, x) && std::isfinite(x) && x > 0;
+  if (number && x >= kMinPseudocount && x <= kMaxPseudocount)
+    field = x;
+  else if (number)
+    std::fprintf(stderr, "%s %s not allowed (from %g to %g), using default of %lf\n", what, text,
+                 kMinPseudocount, kMaxPseudocount, field);
+  else
+    std::fprintf(stderr, "%s %s not allowed, using default of %lf\n", what, text, field);
+}
+
+// A memory size: a whole number of bytes, or of K, M, G or T (powers of
+// 1024) with that letter after it.
+bool parseMemorySize(const char *text, unsigned long long &bytes) {
+  if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+  char *end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno == ERANGE) return false;
+  int shift = 0;
+  if (*end != '\0') {
+    const char *units = "KMGT";
+    const char *unit = std::strchr(units, std::toupper(static_cast<unsigned char>(*end)));
+    if (unit == nullptr || *unit == '\0' || end[1] != '\0') return false;
+    shift = 10 * static_cast<int>(unit - units + 1);
+  }
+  if (value == 0 || value > (~0ULL >> shift)) return false;
+  bytes = value << shift;
+  return true;
+}
+
 // Options beyond the single letters have long names only; their codes lie
 // above every character, so the option switch tells them apart.
 enum longOption : int {
@@ -90,6 +134,8 @@ enum longOption : int {
   kOptionExact,
   kOptionSeededStarts,
   kOptionDiscover,
+  kOptionMaxMemory,
+  kOptionScriptTimeout,
 };
 
 const struct option kLongOptions[] = {
@@ -103,6 +149,8 @@ const struct option kLongOptions[] = {
     {"exact", no_argument, nullptr, kOptionExact},
     {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
     {"discover", no_argument, nullptr, kOptionDiscover},
+    {"max-memory", required_argument, nullptr, kOptionMaxMemory},
+    {"script-timeout", required_argument, nullptr, kOptionScriptTimeout},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -112,6 +160,39 @@ bool readRunRange(const char *text, int &first, int &last) {
   return std::sscanf(text, "%d-%d%n", &first, &last, &consumed) == 2 &&
          text[consumed] == '\0' && std::isdigit(static_cast<unsigned char>(text[0])) &&
          first >= 0 && first <= last;
+}
+
+// The program directory line comes ahead of every usage text and of the
+// analysis; --help and --version print their own text alone.
+void announceProgramDirectory(const structForAllConstants &allCons) {
+  std::printf("path is %s\n", allCons.basepath.c_str());
+}
+
+[[noreturn]] void usageStop(const char *self, const structForAllConstants &allCons) {
+  announceProgramDirectory(allCons);
+  printUsage(self);
+}
+
+// Whether getopt took the value of the option it just returned from the
+// option's own word (-n4) rather than from the next word.
+bool valueAttached(char **argv) { return optarg != argv[optind - 1]; }
+
+// A letter that takes a number followed by letters in one word (-nmotifs,
+// -resume) is another program's option or a long option with one dash,
+// never a value: refused before it can set anything.
+[[noreturn]] void refuseOneDashWord(const char *self, const char *word, char letter,
+                                    const structForAllConstants &allCons) {
+  bool longName = false;
+  for (const struct option *o = kLongOptions; o->name != nullptr; o++)
+    longName = longName || std::strcmp(o->name, word + 1) == 0;
+  if (longName)
+    std::fprintf(stderr, "%s: '%s' is not an option (long options take two dashes: -%s)\n",
+                 self, word, word);
+  else
+    std::fprintf(stderr,
+                 "%s: '%s' is not an option (long options take two dashes; -%c takes a number)\n",
+                 self, word, letter);
+  usageStop(self, allCons);
 }
 
 }  // namespace
@@ -132,6 +213,10 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
   // the order of the options matters (-w and -W only narrow the range).
   while ((c = getopt_long(argc, argv, "f:o:r:m:i:t:w:W:s:v:RM:a:P:hep:g:b:S:C:c:Y:N:n:x:y:z:",
                           kLongOptions, nullptr)) != -1) {
+    // Names may be anything; every other letter's value is a number.
+    if (c < 256 && c != 'f' && c != 'o' && optarg != nullptr && valueAttached(argv) &&
+        std::isalpha(static_cast<unsigned char>(*optarg)))
+      refuseOneDashWord(self, argv[optind - 1], static_cast<char>(c), allCons);
     switch (c) {
       case 'f':
         f = optarg;
@@ -151,7 +236,7 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         setIntIfAllowed(allCons.iter, optarg, 0, INT_MAX, "Number of iterations");
         break;
       case 't':
-        setIntIfAllowed(allCons.trials, optarg, 1, INT_MAX, "Number of runs");
+        setIntIfAllowed(allCons.trials, optarg, 1, kMaxRuns, "Number of runs", true);
         break;
       case 'w':
         setIntIfAllowed(allCons.minw, optarg, allCons.minw, allCons.maxw, "Minimum width");
@@ -163,8 +248,15 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         setIntIfAllowed(allCons.initw, optarg, allCons.minw, allCons.maxw, "Starting width");
         break;
       case 'v': {
-        int n = 1;
-        allCons.verbose = parseInt(optarg, n) && (n == 0 || n == 2) ? n : 1;
+        // Any other value stands for the default, 1, and is said to.
+        int n = 0;
+        if (parseInt(optarg, n) && n >= 0 && n <= 2) {
+          allCons.verbose = n;
+        } else {
+          std::fprintf(stderr, "Verbosity %s not allowed, using default of %d\n", optarg,
+                       kDefaultVerbose);
+          allCons.verbose = kDefaultVerbose;
+        }
         break;
       }
       case 'R':
@@ -178,19 +270,18 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         allCons.entropy = 1;
         break;
       case 'p':
-        setPositiveIfAllowed(allCons.pseudo, optarg, HUGE_VAL, "Pseudocount for the PWMs");
+        setPseudocountIfAllowed(allCons.pseudo, optarg, "Pseudocount for the PWMs");
         break;
       case 'g':
-        setPositiveIfAllowed(allCons.pseudoGamma, optarg, HUGE_VAL,
-                             "Pseudocount for the regulatory programs");
+        setPseudocountIfAllowed(allCons.pseudoGamma, optarg,
+                                "Pseudocount for the regulatory programs");
         break;
       case 'Y':
-        setPositiveIfAllowed(allCons.pseudoP, optarg, HUGE_VAL,
-                             "Pseudocount for module to have a PWM");
+        setPseudocountIfAllowed(allCons.pseudoP, optarg, "Pseudocount for module to have a PWM");
         break;
       case 'N':
-        setPositiveIfAllowed(allCons.pseudoA, optarg, HUGE_VAL,
-                             "Pseudocount for module to NOT have a PWM");
+        setPseudocountIfAllowed(allCons.pseudoA, optarg,
+                                "Pseudocount for module to NOT have a PWM");
         break;
       case 'b':
         setIntIfAllowed(allCons.backorder, optarg, 0, kMaxBackorder,
@@ -213,7 +304,12 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         break;
       case 'n': {
         int n = 0;
-        if (!parseInt(optarg, n) || n <= 0) {
+        if (!parseInt(optarg, n)) {
+          std::fprintf(stderr, "Number of processors %s not allowed, using default of %d\n",
+                       optarg, allCons.threads);
+          break;
+        }
+        if (n <= 0) {
           std::fprintf(stderr, "Number of processors should be at least 1, setting it to 1\n");
           n = 1;
         }
@@ -221,6 +317,7 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         break;
       }
       case 'h':
+        announceProgramDirectory(allCons);
         printFullUsage(self);
         endProcess(0);
       case kOptionHelp:
@@ -256,22 +353,49 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionPostprocess:
         p.postprocess = optarg;
         break;
+      case kOptionMaxMemory: {
+        unsigned long long bytes = 0;
+        if (parseMemorySize(optarg, bytes)) {
+          p.maxMemory = bytes;
+          p.maxMemoryText = optarg;
+        } else {
+          std::fprintf(stderr, "Memory bound %s not allowed (a size such as 800M or 16G), "
+                               "using default of %s\n",
+                       optarg, p.maxMemory == 0 ? "the machine's memory" : p.maxMemoryText.c_str());
+        }
+        break;
+      }
+      case kOptionScriptTimeout:
+        setIntIfAllowed(p.scriptTimeout, optarg, 0, INT_MAX,
+                        "Time limit in seconds of a post-processing script");
+        break;
       default:
         // -M, -P, -x and -y take an argument but mean nothing; anything else
         // getopt has already complained about in its own words.
-        printUsage(self);
+        usageStop(self, allCons);
     }
   }
   if (p.merge) {
     p.parts.assign(argv + optind, argv + argc);
-    if (!outputGiven || p.parts.empty()) printUsage(self);
+    if (!outputGiven || p.parts.empty()) usageStop(self, allCons);
+    announceProgramDirectory(allCons);
     return;
+  }
+  // getopt has moved every word that is neither an option nor an option's
+  // value to the end: none may be left unread.
+  if (optind < argc) {
+    for (int k = optind; k < argc; k++)
+      std::fprintf(stderr, "%s: '%s' is neither an option nor an option's value\n", self,
+                   argv[k]);
+    usageStop(self, allCons);
   }
   if (!p.postprocess.empty()) {
-    if (!inputGiven) printUsage(self);
+    if (!inputGiven) usageStop(self, allCons);
+    announceProgramDirectory(allCons);
     return;
   }
-  if (!inputGiven || !outputGiven) printUsage(self);
+  if (!inputGiven || !outputGiven) usageStop(self, allCons);
+  announceProgramDirectory(allCons);
   // Checked once -t is known, wherever it stands.
   if (range != nullptr && !readRunRange(range, p.firstRun, p.lastRun)) p.lastRun = -2;
   if (range != nullptr && (p.lastRun < 0 || p.lastRun >= allCons.trials))
@@ -335,6 +459,11 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --resume (finish an analysis in -o that was cut short, with the same options)\n");
   std::fprintf(e, "       --no-scripts (launch no post-processing script after each run)\n");
   std::fprintf(e, "       --postprocess DIR (only launch the post-processing scripts on run directory DIR, with -f)\n");
+  std::fprintf(e, "\nLimits:\n");
+  std::fprintf(e, "       --max-memory SIZE (refuse an input that would need more memory than SIZE, "
+                  "such as 800M or 16G; default: the machine's memory)\n");
+  std::fprintf(e, "       --script-timeout s (stop a post-processing script after s seconds; 0 for "
+                  "never; default: %d)\n", kDefaultScriptTimeout);
   std::fprintf(e, "\nAbout the program:\n");
   std::fprintf(e, "       --help (print this text on the standard output)\n");
   std::fprintf(e, "       --version (print the program's version)\n");

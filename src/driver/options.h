@@ -8,6 +8,9 @@
 
 #include "common/settings.h"
 
+// Seconds a post-processing script may take before it is stopped.
+inline constexpr int kDefaultScriptTimeout = 3600;
+
 // What this invocation does with the analysis, beyond its settings: all
 // runs or a range of them, a fresh start or a resume, or no runs at all (a
 // merge of parts, the scripts on one directory).
@@ -21,6 +24,9 @@ struct invocationPlan {
   bool scripts = true;        // --no-scripts clears it
   std::string postprocess;    // --postprocess DIR: only the scripts, on DIR
   std::vector<std::string> command;  // the command line, for the resume hint
+  unsigned long long maxMemory = 0;  // --max-memory in bytes; 0: the machine's memory
+  std::string maxMemoryText;         // as given, for messages
+  int scriptTimeout = kDefaultScriptTimeout;  // --script-timeout in seconds; 0: none
 };
 
 // Parses the command line into the input file name `f`, the output prefix

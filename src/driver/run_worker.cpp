@@ -86,7 +86,7 @@ void performRun(threadStruct &task, int i) {
   writeMotifTable(D, describeMotifs(cleanedUp, allCons, installedCollections()));
   if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);
 
-  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog);
+  if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog, task.scriptTimeout);
   if (prog != nullptr) closeChecked(prog, progPath);
   writeCompletion(D, {i, current, task.identity}, publishRun);
   if (run.status != nullptr) {

@@ -34,7 +34,7 @@ struct threadStruct {
   int tEnd = 0;        // one past the last run
   std::vector<int> runs;  // the runs of the task, in order (tStart first)
   std::string prefix;  // output prefix, ending in "/"
-  std::string fastafile;  // input file name as given, handed to the scripts
+  std::string fastafile;  // the input as the scripts read it (scriptInput)
   const FASTA *X = nullptr;
   const structForAllConstants *allCons = nullptr;
   const seededMotif *seeded = nullptr;  // the analysis's seeded motif
@@ -42,6 +42,7 @@ struct threadStruct {
   globalBestRecord *globalBest = nullptr;
   analysisIdentity identity;  // recorded in each run's completion marker
   bool scripts = true;        // launch the post-processing scripts
+  int scriptTimeout = 0;      // seconds each script may take; 0: no limit
   runStatus *status = nullptr;  // where the worker shows its run, or null
   double best = 0;     // best posterior of the task's finished runs
   int bestRun = 0;

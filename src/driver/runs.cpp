@@ -16,6 +16,7 @@
 #include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
+#include "driver/startup.h"
 
 std::vector<std::pair<int, int>> partitionRuns(int trials, int threads) {
   std::vector<std::pair<int, int>> ranges;
@@ -78,7 +79,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   std::vector<int> todo;
   for (int i = first; i <= last; i++)
     if (!done[i]) todo.push_back(i);
-  startInterruptHandler(plan.command);
+  beginRuns(plan.command);
 
   seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
   // A property of the input alone: made once, the same in every run directory.
@@ -91,7 +92,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   for (int p = 0; p < threads; p++) {
     threadStruct &task = tasks[p];
     task.prefix = prefix;
-    task.fastafile = fastafile;
+    task.fastafile = scriptInput(fastafile, prefix);
     task.X = &X;
     task.allCons = &allCons;
     task.seeded = &seeded;
@@ -99,6 +100,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     task.globalBest = &globalBest;
     task.identity = identity;
     task.scripts = plan.scripts;
+    task.scriptTimeout = plan.scriptTimeout;
     task.status = progress.slot(p);
     task.runs.assign(todo.begin() + ranges[p].first, todo.begin() + ranges[p].second);
     task.tStart = task.runs.front();
@@ -137,10 +139,11 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   // after the last run, shows the whole analysis (its wall time).
   const auto remakePages = [&](const std::string &D) {
     if (!plan.scripts) return;
+    const std::string input = scriptInput(fastafile, prefix);
     if (tableMade)
-      launchTableScripts(D, allCons.basepath, fastafile);
+      launchTableScripts(D, allCons.basepath, input, plan.scriptTimeout);
     else
-      launchSummary(D, allCons.basepath, fastafile);
+      launchSummary(D, allCons.basepath, input, plan.scriptTimeout);
   };
   if (plan.rangeGiven) {
     if (best >= 0) remakePages(prefix + "/run" + std::to_string(best));

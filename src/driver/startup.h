@@ -11,11 +11,21 @@
 void readCommandLine(int argc, char **argv, structForAllConstants &allCons,
                      std::string &fastafile, std::string &prefix, invocationPlan &plan);
 
-// Checks the input, creates the output directory with its settings.txt (or,
-// for a resume, checks the one there), reads the sequences and computes
-// their background. Ends the process on any failure.
+// The name of the copy of the standard input in the output directory.
+inline constexpr const char kInputCopy[] = "input.fa";
+
+// Checks the input and the output directory (or, for a resume, locks the
+// one there and checks its settings), reads the sequences, checks the
+// memory they need, computes their background and only then creates the
+// output directory with its settings.txt (and, for the standard input, its
+// copy). Ends the process on any failure, removing what it made; that
+// removal stays armed until the runs begin.
 FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafile,
                       const std::string &prefix, const invocationPlan &plan);
+
+// The input as the scripts read it: the file, or the copy of the standard
+// input in the output directory.
+std::string scriptInput(const std::string &fastafile, const std::string &prefix);
 
 // Both of the above for a plain analysis.
 FASTA startUp(int argc, char **argv, structForAllConstants &allCons, std::string &fastafile,

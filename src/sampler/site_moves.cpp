@@ -97,7 +97,7 @@ const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &ru
   slot->length = n;
   runWorkspace::grow(slot->products, static_cast<std::size_t>(n));
   double *products = slot->products.data();
-  const int *noN = X.noN[seq].data();
+  const usableRun *noN = X.noN[seq].data();
   const int windows = std::max(n - w + 1, 0);
   windowBackgroundProducts(back, w, windows, products);
   clearUnusableWindows(noN, w, windows, products);
@@ -180,7 +180,7 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
   double *freq = run.frequencies.data();
   fillFrequencies(motif, freq, false);
   const unsigned char *codes = X.seq[seq].data();
-  const int *noN = X.noN[seq].data();
+  const usableRun *noN = X.noN[seq].data();
   const double *back = windowBackgrounds(X, seq, w, run);
   const int windows = std::max(n - w + 1, 0);
   const windowInputs in{freq, codes, pairCodes(X, seq, run), noN, back, w, windows};
@@ -339,7 +339,7 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
   const double VP = eModel.VPcounts[j][mot];
   const double noSite = VA / (VP / lPrime(X, seq));
   const unsigned char *codes = X.seq[seq].data();
-  const int *noN = X.noN[seq].data();
+  const usableRun *noN = X.noN[seq].data();
   const unblockedRuns runs(X, eModel, mot, seq);
 
   run.fitSites(n, std::max(w, eModel.maxW), eModel.numOfMotifs);

@@ -106,7 +106,7 @@ void columnFrequenciesScalar(const double *const counts[4], double total, int w,
     }
 }
 
-void clearUnusableWindowsScalar(const int *noN, int w, int windows, double *products) {
+void clearUnusableWindowsScalar(const std::uint8_t *noN, int w, int windows, double *products) {
   for (int i = 0; i < windows; i++)
     if (noN[i] < w) products[i] = 0;
 }
@@ -317,14 +317,20 @@ CISPROG_TARGET_AVX512 void columnFrequenciesAvx512(const double *const counts[4]
   columnFrequenciesScalar(rest, total, w - j, freq + 4 * j);
 }
 
-CISPROG_TARGET_AVX512 void clearUnusableWindowsAvx512(const int *noN, int w, int windows,
-                                                      double *products) {
-  const __m256i width = _mm256_set1_epi32(w);
+CISPROG_TARGET_AVX512 void clearUnusableWindowsAvx512(const std::uint8_t *noN, int w,
+                                                      int windows, double *products) {
   int i = 0;
-  for (; i + 7 < windows; i += 8) {
-    const __m256i counts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(noN + i));
-    const __mmask8 unusable = _mm256_cmplt_epi32_mask(counts, width);
-    if (unusable != 0) _mm512_mask_storeu_pd(products + i, unusable, _mm512_setzero_pd());
+  // The runs are bytes, capped above every width a motif takes.
+  if (w <= 255) {
+    const __m128i width = _mm_set1_epi8(static_cast<char>(w));
+    for (; i + 15 < windows; i += 16) {
+      const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(noN + i));
+      const __mmask16 unusable = _mm_cmplt_epu8_mask(runs, width);
+      if (unusable == 0) continue;
+      _mm512_mask_storeu_pd(products + i, static_cast<__mmask8>(unusable), _mm512_setzero_pd());
+      _mm512_mask_storeu_pd(products + i + 8, static_cast<__mmask8>(unusable >> 8),
+                            _mm512_setzero_pd());
+    }
   }
   clearUnusableWindowsScalar(noN + i, w, windows - i, products + i);
 }
@@ -334,12 +340,15 @@ CISPROG_TARGET_AVX512 windowSums weighWindowsAvx512(const windowInputs &in, doub
   __m256d lanes = _mm256_setzero_pd();
   double singles = 0;
   int i = 0;
-  const __m512i width = _mm512_set1_epi32(in.w);
+  // The runs are bytes, capped above every width a motif takes.
+  const bool byteWidth = in.w <= 255;
+  const __m128i width = _mm_set1_epi8(static_cast<char>(byteWidth ? in.w : 255));
   while (i < in.windows) {
     // Sixteen usable windows in a row, told by one comparison, are four
     // groups of four as the scalar path makes them.
-    if (i + 15 < in.windows &&
-        _mm512_cmpge_epi32_mask(_mm512_loadu_si512(in.noN + i), width) == 0xffff) {
+    if (byteWidth && i + 15 < in.windows &&
+        _mm_cmpge_epu8_mask(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in.noN + i)),
+                            width) == 0xffff) {
       __m512d p[2];
       groupProducts8<2>(in, i, p);
       weighGroup8(in, i, p[0], weights, s, lanes);
@@ -420,7 +429,7 @@ void windowBackgroundProductsAvx512(const double *back, int w, int windows, doub
   windowBackgroundProductsScalar(back, w, windows, products);
 }
 
-void clearUnusableWindowsAvx512(const int *noN, int w, int windows, double *products) {
+void clearUnusableWindowsAvx512(const std::uint8_t *noN, int w, int windows, double *products) {
   clearUnusableWindowsScalar(noN, w, windows, products);
 }
 
@@ -448,7 +457,7 @@ void windowBackgroundProducts(const double *back, int w, int windows, double *pr
     windowBackgroundProductsScalar(back, w, windows, products);
 }
 
-void clearUnusableWindows(const int *noN, int w, int windows, double *products) {
+void clearUnusableWindows(const std::uint8_t *noN, int w, int windows, double *products) {
   if (avx512Chosen())
     clearUnusableWindowsAvx512(noN, w, windows, products);
   else

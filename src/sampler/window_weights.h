@@ -29,7 +29,7 @@ struct windowInputs {
   const double *freq;
   const unsigned char *codes;
   const std::uint64_t *pairCodes;
-  const int *noN;
+  const std::uint8_t *noN;  // usable runs, capped (sequence/fasta.h)
   const double *back;
   int w;
   int windows;  // windows 0 .. windows-1 fit the sequence
@@ -60,9 +60,9 @@ void columnFrequenciesAvx512(const double *const counts[4], double total, int w,
 
 // Sets the products of the windows 0 .. windows-1 that hold an N (noN[i] <
 // w) to 0. Dispatching form, then the paths.
-void clearUnusableWindows(const int *noN, int w, int windows, double *products);
-void clearUnusableWindowsScalar(const int *noN, int w, int windows, double *products);
-void clearUnusableWindowsAvx512(const int *noN, int w, int windows, double *products);
+void clearUnusableWindows(const std::uint8_t *noN, int w, int windows, double *products);
+void clearUnusableWindowsScalar(const std::uint8_t *noN, int w, int windows, double *products);
+void clearUnusableWindowsAvx512(const std::uint8_t *noN, int w, int windows, double *products);
 
 // The pair codes of a sequence for the vector paths.
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes);

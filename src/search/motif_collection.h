@@ -26,12 +26,23 @@ MatrixLabel matrixLabel(const KnownMotif &motif);
 struct MotifCollection {
   std::string path;
   std::vector<KnownMotif> motifs;
+  // Empty, or what is wrong with the file, to follow its name in a message
+  // ("is not readable: ...", "has a malformed matrix, ..."): the first
+  // matrix that cannot be used, or why none could be read.
+  std::string problem;
 };
 
 // Reads a JASPAR file (">ID name" then four rows A, C, G, T, with or without
-// "A [ ... ]") or a MEME text file (its "letter-probability matrix" blocks).
-// A file that cannot be read or holds no matrix gives an empty collection.
+// "A [ ... ]") or a MEME text file (its "letter-probability matrix" blocks),
+// keeping the sound matrices. The read is bounded (size, line length) and
+// stops at a NUL byte; a file that cannot be read or holds no matrix gives
+// an empty collection with its problem.
 MotifCollection readMotifCollection(const std::string &path);
+
+// Start-up's check of the collection CISPROG_MOTIF_DB names, when set: a
+// file that cannot be read, is no collection or holds a malformed matrix is
+// a fatal stop that says so.
+void checkUserCollection();
 
 // The collections searched: the file named by CISPROG_MOTIF_DB when set, then
 // the JASPAR collections of the Debian package r-bioc-pwmenrich where

@@ -27,9 +27,10 @@ skip() {
   exit 77
 }
 
-# No interpreter on the search path: the launches fail silently and add nothing.
+# No interpreter, neither recorded nor on the search path: the launches fail
+# and add nothing.
 mkdir -p "$work/empty"
-run() { PATH=$work/empty "$cisprog" "$@"; }
+run() { PATH=$work/empty CISPROG_PYTHON=python CISPROG_RSCRIPT=Rscript "$cisprog" "$@"; }
 
 # A small analysis whose ten runs tie on some posteriors, so the best-run
 # rule is tested as well.
@@ -84,6 +85,8 @@ parts_merge() {
   [ "$(stat -c %Y "$work/merged/settings.txt")" = "$(date -d "2020-01-02 03:04:05" +%s)" ] ||
     fail "merged settings.txt dated $(stat -c %y "$work/merged/settings.txt"), not as part 4-6"
   same_analysis "$work/whole" "$work/merged" "parts 0-3, 4-6, 7-9 merged"
+  local part
+  for part in p1 p2 p3; do [ -e "$work/$part" ] && fail "merge: part $part left behind"; done
   # The same closing lines: the best run and where the output is.
   cmp <(tail -4 "$work/whole.out" | sed 's/whole/merged/') <(tail -4 "$work/merge.out") ||
     fail "closing lines differ: $(tail -4 "$work/merge.out")"
@@ -147,7 +150,7 @@ merge_refusals() {
 interrupt() {
   local name=$1 signal=$2
   mkdir "$work/$name"
-  (cd "$work/$name" && exec env PATH="$work/empty" "$cisprog" -f ../recovery.fa -o out $slow \
+  (cd "$work/$name" && exec env PATH="$work/empty" CISPROG_PYTHON=python CISPROG_RSCRIPT=Rscript "$cisprog" -f ../recovery.fa -o out $slow \
     >"../$name.out" 2>"../$name.err") &
   local pid=$! i
   for i in $(seq 1 600); do
@@ -198,9 +201,22 @@ resume() {
         "$work/$signal.err" || fail "SIG$signal: no way to resume in: $(cat "$work/$signal.err")"
     fi
     [ -e "$work/$signal/out/bestSolution" ] && fail "SIG$signal: bestSolution made"
-    # Resumed with another thread count: ends as the whole analysis.
-    in_dir "$signal" ${slow/-n 2/-n 3} --resume >"$work/$signal.resumed" ||
-      fail "resume after SIG$signal: exit status $?"
+    # Resumed with another thread count: ends as the whole analysis. While
+    # one resume makes runs, another of the same directory is refused.
+    touch "$work/mark"
+    in_dir "$signal" ${slow/-n 2/-n 3} --resume >"$work/$signal.resumed" &
+    local first=$! i
+    for i in $(seq 1 500); do
+      find "$work/$signal/out" -maxdepth 1 -name 'run*' -newer "$work/mark" | grep -q . && break
+      sleep 0.02
+    done
+    if [ $signal = KILL ]; then
+      in_dir "$signal" $slow --resume >/dev/null 2>"$work/second.err"
+      [ $? = 1 ] || fail "a second resume at once: not exit 1"
+      grep -qxF "out/ is in use by another cisprog process (an analysis, a resume or a merge); wait until it has ended." \
+        "$work/second.err" || fail "a second resume at once: $(cat "$work/second.err")"
+    fi
+    wait $first || fail "resume after SIG$signal: exit status $?"
     same_analysis "$work/ref/out" "$work/$signal/out" "SIG$signal then --resume"
   done
   # A finished analysis resumed: nothing made again, the same closing lines.
@@ -224,7 +240,8 @@ signals() {
   cp "$fixtures/golden_both/input.fa" "$work/in.fa"
   mkdir -p "$work/prog" "$work/bin"
   cp "$cisprog" "$work/prog/cisprog"
-  printf '#!/bin/sh\necho $$ >"%s/child.pid"\nexec /bin/sleep 60\n' "$work" >"$work/bin/python3"
+  printf '#!/bin/sh\n[ "$1" = -c ] && exit 0\necho $$ >"%s/child.pid"\nexec /bin/sleep 60\n' "$work" \
+    >"$work/bin/python3"
   chmod +x "$work/bin/python3"
   PATH=$work/bin "$work/prog/cisprog" -f "$work/in.fa" -o "$work/out" -t 1 -i 3 -c 1 -r 3 -m 3 \
     -S 5 -C 4 >/dev/null 2>&1 &

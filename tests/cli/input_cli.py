@@ -32,7 +32,8 @@ def run(work, name, data, stdin=None, input_name="input.fa"):
             f.write(data)
     proc = subprocess.run(["./bin/cisprog", "-f", input_name, "-o", "out"] + OPTIONS, cwd=d,
                           input=stdin, capture_output=True, timeout=300,
-                          env=dict(os.environ, PATH=os.path.join(d, "empty"), LC_ALL="C"))
+                          env=dict(os.environ, PATH=os.path.join(d, "empty"), LC_ALL="C",
+                                   CISPROG_PYTHON="python", CISPROG_RSCRIPT="Rscript"))
     # The worker's first line and the "Thread" line come in either order.
     stdout = b"".join(sorted(proc.stdout.splitlines(True)))
     return dict(status=proc.returncode, stdout=stdout, stderr=proc.stderr,
@@ -53,8 +54,32 @@ def renamed(result, name):
                 files=without_settings_hash({k: sub(v) for k, v in result["files"].items()}))
 
 
-def from_stdin(result):
-    return dict(result, files=without_settings_hash(result["files"]))
+def normalised(text):
+    """A FASTA text as the program keeps a copy of the standard input: each
+    header, then its sequence in capitals, N for what is not a base, 80 a line."""
+    out, seq = [], None
+    for line in text.replace(b"\r\n", b"\n").split(b"\n") + [b">"]:
+        if line.startswith(b">"):
+            if seq is not None:
+                bases = bytes(c if c in b"ACGT" else ord("N") for c in bytes(seq).upper())
+                out += [bases[i:i + 80] + b"\n" for i in range(0, len(bases), 80)]
+            out.append(line + b"\n")
+            seq = bytearray()
+        elif seq is not None:
+            seq += line
+    return b"".join(out[:-1])
+
+
+def from_stdin(result, text):
+    """The result of a run on the standard input as it reads when the copy it
+    keeps for the scripts, out/input.fa, holds `text` (which is then left out)."""
+    files = dict(result["files"])
+    copy = files.pop("input.fa", None)
+    if copy != normalised(text):
+        files["input.fa (the copy of the standard input)"] = copy
+    files = {k: v.replace(b"out/input.fa", b"-") if k.endswith("progress.txt") else v
+             for k, v in files.items()}
+    return dict(result, files=without_settings_hash(files))
 
 
 def compare(label, want, got):
@@ -91,9 +116,10 @@ def main():
             ("Windows line ends", reference, run(work, "crlf", crlf)),
             ("Windows line ends, gzip", reference, run(work, "crlfgz", gzip.compress(crlf))),
             ("standard input", stdin_reference,
-             from_stdin(run(work, "stdin", None, stdin=plain, input_name="-"))),
+             from_stdin(run(work, "stdin", None, stdin=plain, input_name="-"), plain)),
             ("standard input, gzip", stdin_reference,
-             from_stdin(run(work, "stdingz", None, stdin=gzip.compress(crlf), input_name="-"))),
+             from_stdin(run(work, "stdingz", None, stdin=gzip.compress(crlf), input_name="-"),
+                        plain)),
         ]
         for label, want, got in cases:
             ok = compare(label, want, got) and ok

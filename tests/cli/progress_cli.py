@@ -33,7 +33,8 @@ DRAW = re.compile(rb"\r([^\r\x1b]*)\x1b\[K\r?")
 
 def run(work, on_terminal):
     os.makedirs(work)
-    env = dict(os.environ, PATH="/nonexistent", LC_ALL="C")
+    env = dict(os.environ, PATH="/nonexistent", LC_ALL="C", CISPROG_PYTHON="python",
+               CISPROG_RSCRIPT="Rscript")
     args = [EXE, "-f", INPUT, "-o", "out"] + OPTIONS
     if not on_terminal:
         proc = subprocess.run(args, cwd=work, env=env, capture_output=True, timeout=300)

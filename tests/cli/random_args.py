@@ -74,6 +74,11 @@ POOLS = {
     "N": REALS,
     "z": REALS,
 }
+# Long options with a value; --max-memory's small values refuse the input.
+LONG_POOLS = {
+    "max-memory": ["1", "200", "64K", "8M", "16G", "0", "-1", "12X", "1KB", "", "99999999999T"],
+    "script-timeout": ["0", "1", "3600", "-1", "x", ""],
+}
 FLAGS = ["e", "R"]
 NO_MEANING = ["M", "P", "x", "y"]  # take an argument, mean nothing: short usage
 # Every case starts from these, so that a run on the tiny input is quick; a
@@ -104,15 +109,19 @@ def draw_case(rng):
     groups = [base[k:k + 2] for k in range(0, len(base), 2)]
     for _ in range(rng.randrange(1, 8)):
         roll = rng.random()
-        if roll < 0.80:
+        if roll < 0.76:
             opt = rng.choice(sorted(POOLS))
             groups.append(["-" + opt, rng.choice(POOLS[opt])])
+        elif roll < 0.80:
+            opt = rng.choice(sorted(LONG_POOLS))
+            groups.append(["--" + opt, rng.choice(LONG_POOLS[opt])])
         elif roll < 0.90:
             groups.append(["-" + rng.choice(FLAGS)])
         elif roll < 0.93:
             groups.append(["-" + rng.choice(NO_MEANING), "1"])
         elif roll < 0.96:
-            groups.append([rng.choice(["-q", "-", "--", "-h", "--no-such-option", "stray"])])
+            groups.append([rng.choice(["-q", "-", "--", "-h", "--no-such-option", "stray",
+                                       "-nmotifs", "-resume", "-n4"])])
         else:
             groups.append(["-" + rng.choice(sorted(POOLS))])  # takes the next word as value
     roll = rng.random()
@@ -165,7 +174,8 @@ def run_case(exe, fixture, scratch, number, args, sanitized, rejects=False):
     argv = [exe] + fill(args, paths)
     # No interpreter on the search path: the post-processing scripts are not
     # what is tested here.
-    env = dict(os.environ, PATH=os.path.join(home, "empty_path"), **SANITIZER_ENV)
+    env = dict(os.environ, PATH=os.path.join(home, "empty_path"), CISPROG_PYTHON="python",
+               CISPROG_RSCRIPT="Rscript", **SANITIZER_ENV)
     started = time.monotonic()
     try:
         done = subprocess.run(argv, cwd=home, env=env, stdin=subprocess.DEVNULL,

@@ -22,6 +22,10 @@ fail() {
   exit 1
 }
 
+# The program of the build with no interpreter to launch the scripts with:
+# neither the ones the build recorded nor any on the search path.
+bare() { PATH=$work/empty CISPROG_PYTHON=python CISPROG_RSCRIPT=Rscript "$cisprog" "$@"; }
+
 # A program directory of our own: a copy of the executable and nothing
 # else, unless a case adds stub scripts. (A link would lead the program to
 # the scripts beside the real executable.)
@@ -116,7 +120,7 @@ tied_best() {
   mkdir -p "$work/empty"
   local n best
   for n in 1 8; do
-    PATH=$work/empty "$cisprog" -f "$input" -o "$work/n$n" $opts -n $n >"$work/stdout$n.txt" \
+    bare -f "$input" -o "$work/n$n" $opts -n $n >"$work/stdout$n.txt" \
       2>/dev/null || fail "-n $n: exit status $?"
     best=$(sed -n 's/^Full posterior for run \([0-9]*\) is .*/\1/p' "$work/n$n/bestSolution/pssm.txt")
     [ -n "$best" ] && [ "$best" -lt 4 ] || fail "-n $n: bestSolution is run $best, not its lower twin"
@@ -138,7 +142,7 @@ reproducible() {
   # The same relative output name in both, as the launch lines show it.
   for n in 1 3; do
     mkdir "$work/n$n"
-    (cd "$work/n$n" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts -n $n \
+    (cd "$work/n$n" && bare -f "$input" -o out $opts -n $n \
       >"$work/stdout$n.txt") || fail "-n $n: exit status $?"
   done
   grep -q '^Will use 3 cores$' "$work/n3/out/settings.txt" || fail "-n 3 did not use 3 threads"
@@ -155,7 +159,7 @@ reproducible() {
   # on any number of threads.
   for n in 1 3; do
     mkdir "$work/x$n"
-    (cd "$work/x$n" && PATH=$work/empty "$cisprog" -f "$fixtures/golden_exact/input.fa" -o out \
+    (cd "$work/x$n" && bare -f "$fixtures/golden_exact/input.fa" -o out \
       --exact $opts -n $n >/dev/null) || fail "--exact -n $n: exit status $?"
   done
   for k in 0 1 2; do
@@ -169,7 +173,7 @@ reproducible() {
   grep -q '^globalbest is .* at run [0-2]$' "$work/stdout3.txt" || fail "no globalbest line"
   grep -q "^Output is in out//bestSolution\$" "$work/stdout3.txt" || fail "no final message"
   # Each run's seed word is the primary seed times the run number.
-  PATH=$work/empty "$cisprog" -f "$input" -o "$work/a3" -t 3 -n 2 -i 2 -c 1 -r 3 -m 3 -S 5 \
+  bare -f "$input" -o "$work/a3" -t 3 -n 2 -i 2 -c 1 -r 3 -m 3 -S 5 \
     -C 4 -v 0 -a 3 >"$work/a3.txt" || fail "-a 3: exit status $?"
   grep -q '^run 2, seed 6$' "$work/a3.txt" || fail "-a 3 did not print run 2, seed 6"
   grep -q '^run 0, seed 0$' "$work/a3.txt" || fail "-a 3 did not print run 0, seed 0"
@@ -178,7 +182,7 @@ reproducible() {
   # -v 1 keeps the progress file only; -v 2 the posterior trace as well.
   local v
   for v in 1 2; do
-    PATH=$work/empty "$cisprog" -f "$input" -o "$work/v$v" -t 1 -i 2 -c 1 -r 3 -m 3 -S 5 -C 4 \
+    bare -f "$input" -o "$work/v$v" -t 1 -i 2 -c 1 -r 3 -m 3 -S 5 -C 4 \
       -v $v >/dev/null || fail "-v $v: exit status $?"
     [ -s "$work/v$v/bestSolution/progress.txt" ] || fail "-v $v wrote no progress file"
     if [ $v = 2 ]; then
@@ -189,21 +193,23 @@ reproducible() {
   done
 
   # Run 3 (of -t 4) beats run 0 after lower runs 1 and 2 of the same task.
-  PATH=$work/empty "$cisprog" -f "$input" -o "$work/t4" -t 4 ${opts#-t 3} -n 1 >"$work/stdout_t4.txt" ||
+  bare -f "$input" -o "$work/t4" -t 4 ${opts#-t 3} -n 1 >"$work/stdout_t4.txt" ||
     fail "-t 4: exit status $?"
   check_best "$work/n1/out" "$work/stdout1.txt"
   check_best "$work/n3/out" "$work/stdout3.txt"
   check_best "$work/t4" "$work/stdout_t4.txt"
 }
 
-# Stub interpreters that record their name and then run the script with sh;
-# stub scripts that record their name and arguments, one per line.
+# Stub interpreters that record their name and then run the script with sh
+# (asked with -c whether it has matplotlib, a stub says yes, or no when
+# $NO_MATPLOTLIB is set); stub scripts that record their name and arguments,
+# one per line.
 make_stubs() {
   local prog=$1 bin=$2
   shift 2
   mkdir -p "$bin"
   for interp in "$@"; do
-    printf '#!/bin/sh\necho "interpreter %s" >>"$LAUNCH_LOG"\nexec /bin/sh "$@"\n' "$interp" \
+    printf '#!/bin/sh\n[ "$1" = -c ] && exit ${NO_MATPLOTLIB:-0}\necho "interpreter %s" >>"$LAUNCH_LOG"\nexec /bin/sh "$@"\n' "$interp" \
       >"$bin/$interp"
     chmod +x "$bin/$interp"
   done
@@ -290,12 +296,87 @@ launches() {
   grep -q "^$want $prog/drawSiteLogos.py " "$work/outnp/bestSolution/progress.txt" ||
     fail "without PATH the launch line does not name $want"
 
-  # No interpreter at all: the launches fail silently and the runs complete.
+  # No interpreter at all: said once, at start-up; the launches fail and the
+  # runs complete.
   LAUNCH_LOG=$work/log0 PATH=$work/empty "$prog/cisprog" -f "$input" -o "$work/out0" -t 2 $opts \
-    >/dev/null || fail "exit status $? without interpreters"
+    >/dev/null 2>"$work/err0" || fail "exit status $? without interpreters"
   [ -e "$work/log0" ] && fail "a script ran without an interpreter"
+  [ "$(grep -c '^Warning: no Python to launch the scripts with: python is not found' "$work/err0")" = 1 ] &&
+    [ "$(grep -c '^Warning: Rscript is not found: no plot will be drawn' "$work/err0")" = 1 ] ||
+    fail "the missing interpreters are not said once: $(cat "$work/err0")"
   [ -s "$work/out0/bestSolution/pssm.txt" ] || fail "no bestSolution without interpreters"
   [ "$(ls -d "$work"/out0/run* | wc -l)" = 1 ] || fail "expected one run directory besides the best"
+
+  # The interpreters the build recorded beside the scripts come before the
+  # search path, and the chosen Python is the one the scripts are told of;
+  # CISPROG_PYTHON still comes first.
+  printf 'python=%s\nrscript=%s\n' "$work/binc/mypython" "$work/binc/myrscript" \
+    >"$prog/interpreters.txt"
+  sed -i '1i echo "python $CISPROG_PYTHON" >>"$LAUNCH_LOG"' "$prog/summariseRun.py"
+  LAUNCH_LOG=$work/logr PATH=$work/bin3 "$prog/cisprog" -f "$input" -o "$work/outr" -t 1 $opts \
+    >/dev/null || fail "exit status $? with recorded interpreters"
+  grep -q "^$work/binc/mypython $prog/drawSiteLogos.py " "$work/outr/bestSolution/progress.txt" &&
+    grep -q "^$work/binc/myrscript $prog/plotRun.r " "$work/outr/bestSolution/progress.txt" ||
+    fail "the recorded interpreters are not the ones launched"
+  grep -qxF "python $work/binc/mypython" "$work/logr" || fail "the scripts are not told the Python"
+  LAUNCH_LOG=$work/logo PATH=$work/bin3 CISPROG_PYTHON=python "$prog/cisprog" -f "$input" \
+    -o "$work/outo" -t 1 $opts >/dev/null || fail "exit status $? with CISPROG_PYTHON"
+  grep -q "^python $prog/drawSiteLogos.py " "$work/outo/bestSolution/progress.txt" ||
+    fail "CISPROG_PYTHON does not come before the recorded Python"
+
+  # A Python without matplotlib: said once for the analysis, and the
+  # scripts are told so that they do not say it for every run.
+  rm "$prog/interpreters.txt"
+  sed -i '1i echo "missing $CISPROG_SAID_MISSING" >>"$LAUNCH_LOG"' "$prog/drawSiteLogos.py"
+  NO_MATPLOTLIB=1 LAUNCH_LOG=$work/logm PATH=$work/bin3 "$prog/cisprog" -f "$input" \
+    -o "$work/outm" -t 2 $opts >/dev/null 2>"$work/errm" || fail "exit status $? without matplotlib"
+  [ "$(grep -c '^Warning: python3 lacks matplotlib: no logo will be drawn' "$work/errm")" = 1 ] ||
+    fail "a missing matplotlib is not said once: $(cat "$work/errm")"
+  [ "$(grep -c '^missing matplotlib$' "$work/logm")" = 2 ] || fail "the scripts are not told"
+}
+
+# Whether process $1 lives (an ended one may wait as a zombie for a reaper).
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
+# Scripts in a process group of their own, ended with it: one that outlives
+# its time limit is stopped with its children and the run goes on; a stop of
+# the analysis ends a script's children too.
+script_limits() {
+  local input=$fixtures/golden_both/input.fa prog=$work/prog
+  local opts="-i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -n 1 -t 1"
+  make_progdir "$prog"
+  make_stubs "$prog" "$work/bin" python3 Rscript
+  # The plots never end, and leave a child that would.
+  printf '%s\n' 'sleep 300 & echo $! >"$LAUNCH_LOG.child"' 'sleep 300' >"$prog/plotRun.r"
+  LAUNCH_LOG=$work/log PATH=$work/bin:/usr/bin:/bin "$prog/cisprog" -f "$input" -o "$work/out" \
+    $opts --script-timeout 1 >/dev/null 2>"$work/err" || fail "time limit: exit status $?"
+  grep -q '^Warning: plotRun.r did not end within 1 s on .*/run0 and was stopped; the run goes on' \
+    "$work/err" || fail "time limit: not said: $(cat "$work/err")"
+  grep -q '^script exportRunData.py$' "$work/log" || fail "time limit: the later scripts did not run"
+  [ -s "$work/out/bestSolution/complete.txt" ] || fail "time limit: the run did not complete"
+  local child
+  child=$(cat "$work/log.child")
+  sleep 0.2
+  alive "$child" && fail "time limit: the script's child lives on"
+
+  # Stopped while the plots run: the script's own child ends too.
+  rm -f "$work/log.child"
+  LAUNCH_LOG=$work/log PATH=$work/bin:/usr/bin:/bin "$prog/cisprog" -f "$input" -o "$work/out2" \
+    $opts >/dev/null 2>"$work/err2" &
+  local pid=$! waited=0
+  while [ ! -s "$work/log.child" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+  kill -INT $pid
+  wait $pid
+  local status=$?
+  [ $status = 130 ] || fail "stop: exit status $status, expected 130"
+  child=$(cat "$work/log.child")
+  sleep 0.2
+  alive "$child" && fail "stop: the script's child lives on"
+  true
 }
 
 # A fatal stop inside a worker: the last script of run 0 puts a plain file
@@ -317,22 +398,22 @@ worker_failure() {
   true
 }
 
-# No best solution to show: said on the error stream with status 1, never an
-# announcement of a directory that is not there.
+# A rename to bestSolution that fails is said on the error stream with
+# status 1, never an announcement of a directory that is not there (no
+# posterior at all is the unit tests'). Pseudocounts the arithmetic cannot
+# carry, which once ended runs in the sampler's or the checker's dead ends,
+# are refused as values, and the analysis completes.
 best_solution_stops() {
   local input=$fixtures/golden_both/input.fa prog=$work/prog
   local opts="-t 2 -n 1 -i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -v 0"
   mkdir -p "$work/empty"
-  # A motif pseudocount at the top of the doubles' range makes every
-  # posterior not a number.
-  PATH=$work/empty "$cisprog" -f "$input" -o "$work/nan" $opts -p 1e308 >"$work/stdout.txt" \
-    2>"$work/stderr.txt"
-  local status=$?
-  [ $status = 1 ] || fail "no posterior: exit status $status, expected 1"
-  grep -qxF "No run recorded a posterior; $work/nan//bestSolution was not made." \
-    "$work/stderr.txt" || fail "no posterior: message missing: $(cat "$work/stderr.txt")"
-  grep -q 'Output is in' "$work/stdout.txt" && fail "no posterior: final message written"
-  [ -d "$work/nan/run1" ] || fail "no posterior: run directories lost"
+  bare -f "$input" -o "$work/extremes" $opts -p 1e-30 -g 1e-30 -Y 1e300 -N 1e16 \
+    >"$work/stdout.txt" 2>"$work/stderr.txt" || fail "extreme pseudocounts: exit status $?"
+  [ "$(grep -c ' not allowed (from 1e-06 to 1e+06), using default of ' "$work/stderr.txt")" = 4 ] ||
+    fail "extreme pseudocounts: not refused: $(cat "$work/stderr.txt")"
+  grep -q 'Output is in' "$work/stdout.txt" || fail "extreme pseudocounts: no final message"
+  grep -q -i 'debug\|weight becoming\|quitting' "$work/stdout.txt" "$work/stderr.txt" &&
+    fail "extreme pseudocounts: an internal diagnostic reached the user"
 
   # A non-empty bestSolution left by a script: the rename fails.
   make_progdir "$prog"
@@ -355,7 +436,8 @@ write_error() {
   cp "$fixtures/golden_both/input.fa" "$work/input.fa"
   # settings.txt (about 1 KiB with a short input name) fits under 2 KiB; the
   # posterior trace of 60 iterations does not.
-  (cd "$work" && PATH=$work/empty "$BASH" -c 'ulimit -f 2; exec "$@"' sh \
+  (cd "$work" && PATH=$work/empty CISPROG_PYTHON=python CISPROG_RSCRIPT=Rscript \
+    "$BASH" -c 'ulimit -f 2; exec "$@"' sh \
     "$cisprog" -f input.fa -o out -t 1 -i 60 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 \
     >/dev/null 2>"$work/stderr.txt")
   local status=$?
@@ -372,16 +454,16 @@ lost_output() {
   local input=$fixtures/golden_both/input.fa
   local opts="-t 2 -n 2 -i 20 -c 5 -r 3 -m 3 -S 5 -C 4 -v 2 -a 3"
   mkdir -p "$work/empty" "$work/plain" "$work/head" "$work/closed"
-  (cd "$work/plain" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts >stdout.txt) ||
+  (cd "$work/plain" && bare -f "$input" -o out $opts >stdout.txt) ||
     fail "plain run: exit status $?"
   local statuses
   statuses=$(cd "$work/head" &&
-    PATH=$work/empty "$cisprog" -f "$input" -o out $opts | head -1 >first.txt
+    bare -f "$input" -o out $opts | head -1 >first.txt
     echo "${PIPESTATUS[*]}")
   [ "$statuses" = "0 0" ] || fail "| head -1: exit statuses $statuses, expected 0 0"
   cmp -s "$work/head/first.txt" <(head -1 "$work/plain/stdout.txt") ||
     fail "| head -1 did not get the first line"
-  (cd "$work/closed" && PATH=$work/empty "$cisprog" -f "$input" -o out $opts >&-) ||
+  (cd "$work/closed" && bare -f "$input" -o out $opts >&-) ||
     fail "closed standard output: exit status $?"
   local how
   for how in head closed; do
@@ -401,7 +483,7 @@ recovery() {
     exit 77
   fi
   mkdir -p "$work/empty"
-  PATH=$work/empty "$cisprog" -f "$dir/input.fa" -o "$work/out" $(cat "$dir/options.txt") \
+  bare -f "$dir/input.fa" -o "$work/out" $(cat "$dir/options.txt") \
     >/dev/null || fail "exit status $?"
   "$python" "$here/check_recovery.py" "$dir/truth.tsv" "$work/out/bestSolution/info.txt" ||
     fail "planted motifs or programs not recovered"
@@ -421,8 +503,8 @@ case $case_name in
   golden_scalar) golden_capped scalar ;;
   golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;
-  reproducible | tied_best | launches | worker_failure | best_solution_stops | write_error | lost_output | \
-    recovery)
+  reproducible | tied_best | launches | script_limits | worker_failure | best_solution_stops | \
+    write_error | lost_output | recovery)
     $case_name ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -2,10 +2,11 @@
 """Start-up through the executable: each case compares the standard output,
 the error stream, the exit status and settings.txt exactly.
 
-Most cases read the standard input, held open until settings.txt is
-complete; then a record with text before its header stops the reader, and
-start-up removes the output directory again: what they check is complete
-output, whatever the runs later print.
+Most cases read a small input from the standard input; start-up then makes
+the output directory with settings.txt and looks for matplotlib with a
+Python (CISPROG_PYTHON) that never answers. Once settings.txt is complete
+the case sends SIGTERM, and start-up removes what it made: what they check is
+complete output, whatever the runs would print.
 
 usage: startup_cli.py PATH_TO_CISPROG [CASE_NAME ...]
 """
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 EXE = os.path.abspath(sys.argv[1])
 BIN = os.path.dirname(os.path.realpath(EXE))
@@ -78,6 +80,11 @@ def full_usage(a):
         "       --no-scripts (launch no post-processing script after each run)\n"
         "       --postprocess DIR (only launch the post-processing scripts on run directory "
         "DIR, with -f)\n"
+        "\nLimits:\n"
+        "       --max-memory SIZE (refuse an input that would need more memory than SIZE, such "
+        "as 800M or 16G; default: the machine's memory)\n"
+        "       --script-timeout s (stop a post-processing script after s seconds; 0 for never; "
+        "default: 3600)\n"
         "\nAbout the program:\n"
         "       --help (print this text on the standard output)\n"
         "       --version (print the program's version)\n")
@@ -134,7 +141,13 @@ def settings(**changes):
 
 
 PATH_LINE = f"path is {BIN}\n"
-STOP = "- has sequence text before its first header line.\n"
+# What the gated cases read: twenty sequences, so that -S and -C keep their
+# defaults without a warning.
+GATE_INPUT = "".join(f">s{k}\nACGTACGTAC{'N' if k == 0 else 'G'}\n" for k in range(20)).encode()
+READ = "Read -: 20 sequences, maximum sequence length 22\nFound 1 non ACGT characters in -\n"
+STOP = READ + "Stopped by SIGTERM during start-up; nothing was made.\n"
+GOOD_READ = ("Read good.fa: 2 sequences, maximum sequence length 20\n"
+             "Found 1 non ACGT characters in good.fa\n")
 NOTHING = None  # no output directory may exist
 
 CASES = []
@@ -152,9 +165,10 @@ def usage_case(name, args, before=""):
 
 
 def stopped(name, options, warnings="", **changes):
-    """Options accepted or rejected, then settings.txt, then the reader's stop
-    on the standard input, which removes the output directory again."""
-    case(name, options + ["-f", "-", "-o", "out"], 1, PATH_LINE, warnings + STOP,
+    """Options accepted or rejected, then settings.txt, then the stop by
+    SIGTERM, which removes the output directory again."""
+    stop = STOP.replace("length 22", "length 11") if changes.get("rev") == 0 else STOP
+    case(name, options + ["-f", "-", "-o", "out"], 143, PATH_LINE, warnings + stop,
          settings(**changes), gated=True)
 
 
@@ -178,8 +192,26 @@ usage_case("unknown-option", ["-q", "-f", "stop.fa", "-o", "out"],
 usage_case("missing-argument", ["-f", "stop.fa", "-o"],
            f"{EXE}: option requires an argument -- 'o'\n")
 case("full-usage", ["-h"], 0, PATH_LINE, full_usage(EXE), NOTHING)
-case("help", ["--help", "-f", "x"], 0, PATH_LINE + full_usage(EXE), "", NOTHING)
-case("version", ["-r", "3", "--version"], 0, PATH_LINE + "cisprog 0.2.0\n", "", NOTHING)
+# --help and --version print their own text alone, on the standard output.
+case("help", ["--help", "-f", "x"], 0, full_usage(EXE), "", NOTHING)
+case("version", ["-r", "3", "--version"], 0, "cisprog 0.2.0\n", "", NOTHING)
+# No word is left unread: one that is neither an option nor an option's
+# value stops start-up, and so does a single-dash word whose letter takes a
+# number but is followed by letters (another program's option, or a long
+# option with one dash).
+usage_case("extra-word", ["-f", "stop.fa", "extra.fa", "-o", "out", "more"],
+           f"{EXE}: 'extra.fa' is neither an option nor an option's value\n"
+           f"{EXE}: 'more' is neither an option nor an option's value\n")
+usage_case("word-after-dashes", ["-f", "stop.fa", "-o", "out", "--", "-t"],
+           f"{EXE}: '-t' is neither an option nor an option's value\n")
+usage_case("one-dash-word", ["-f", "stop.fa", "-nmotifs", "5", "-o", "out"],
+           f"{EXE}: '-nmotifs' is not an option (long options take two dashes; -n takes a "
+           "number)\n")
+usage_case("one-dash-long-option", ["-f", "stop.fa", "-o", "out", "-resume"],
+           f"{EXE}: '-resume' is not an option (long options take two dashes: --resume)\n")
+usage_case("one-dash-bundled", ["-f", "stop.fa", "-o", "out", "-Rmotifs"],
+           f"{EXE}: '-Rmotifs' is not an option (long options take two dashes; -m takes a "
+           "number)\n")
 # Options before -h apply (their warnings appear); those after it are not read.
 case("full-usage-after-warning", ["-r", "0", "-h", "-m", "0", "-q"], 0, PATH_LINE,
      "Number of regulatory programs 0 not allowed, using default of 15\n" + full_usage(EXE),
@@ -237,20 +269,45 @@ stopped("other-pseudocounts", ["-g", "0", "-Y", "-inf", "-N", "-0.25", "-N", "0.
         "Pseudocount for module to NOT have a PWM -0.25 not allowed, using default of 0.100000\n"
         "Pseudocount for module to NOT have a PWM  not allowed, using default of 0.250000\n",
         pseudoA="0.250000")
+# Pseudocounts stay where the arithmetic carries them.
+stopped("pseudocount-range", ["-p", "1e-30", "-g", "1e-7", "-Y", "1e300", "-N", "2e6"],
+        "Pseudocount for the PWMs 1e-30 not allowed (from 1e-06 to 1e+06), using default of "
+        "0.100000\n"
+        "Pseudocount for the regulatory programs 1e-7 not allowed (from 1e-06 to 1e+06), using "
+        "default of 1.000000\n"
+        "Pseudocount for module to have a PWM 1e300 not allowed (from 1e-06 to 1e+06), using "
+        "default of 0.100000\n"
+        "Pseudocount for module to NOT have a PWM 2e6 not allowed (from 1e-06 to 1e+06), using "
+        "default of 0.100000\n")
+stopped("pseudocount-bounds", ["-p", "1e-6", "-g", "1e6"], pseudo="0.000001",
+        pseudoGamma="1000000.000000")
+# Runs are numbered in directory names; there is a bound.
+stopped("runs-bound", ["-t", "2147483647", "-t", "1000000"],
+        "Number of runs 2147483647 not allowed (at most 1000000), using default of 10\n",
+        trials=1000000)
+# The long options of limits are no settings.
+stopped("limits", ["--max-memory", "64G", "--script-timeout", "10", "--max-memory", "12X",
+                   "--script-timeout", "-1"],
+        "Memory bound 12X not allowed (a size such as 800M or 16G), using default of 64G\n"
+        "Time limit in seconds of a post-processing script -1 not allowed, using default of 10\n")
 stopped("motif-probability", *rejected(
     "Initial probability of a motif in a sequence %s not allowed, using default of %s",
     ("-z", "2", "1.000000"), ("-z", "0", "1.000000"), ("-z", "1.0000001", "1.000000"),
     ("-z", "abc", "1.000000")))
 stopped("motif-probability-accepted", ["-z", "0.25", "-z", "1"], zprob="1.000000")
-stopped("threads-not-a-number", ["-n", "2x"],
-        "Number of processors should be at least 1, setting it to 1\n", threads=1)
-stopped("verbose-not-a-number", ["-v", "0", "-v", "0x"], verbose=1)
+stopped("threads-not-a-number", ["-n", "4", "-n", "2x"],
+        "Number of processors 2x not allowed, using default of 4\n", threads=4)
+stopped("verbose-not-a-number", ["-v", "0", "-v", "0x"],
+        "Verbosity 0x not allowed, using default of 1\n", verbose=1)
+# Attached numbers still read as values.
+stopped("attached-values", ["-n3", "-t4", "-p0.5"], threads=3, trials=4, pseudo="0.500000")
 stopped("threads-cut-to-runs", ["-t", "3", "-n", "8"], trials=3, threads=3)
 stopped("threads-zero", ["-n", "0"],
         "Number of processors should be at least 1, setting it to 1\n", threads=1)
 stopped("threads-negative", ["-n", "-2"],
         "Number of processors should be at least 1, setting it to 1\n", threads=1)
-stopped("verbose-other-is-one", ["-v", "2", "-v", "7"], verbose=1)
+stopped("verbose-other-is-one", ["-v", "2", "-v", "7"],
+        "Verbosity 7 not allowed, using default of 1\n", verbose=1)
 stopped("verbose-two", ["-v", "2"], verbose=2)
 stopped("verbose-zero", ["-v", "0"], verbose=0)
 stopped("background-order-range", ["-b", "-1", "-b", "13", "-b", "0", "-b", "12"],
@@ -295,10 +352,32 @@ case("output-exists-slash", ["-f", "stop.fa", "-o", "existing/"], 1, PATH_LINE,
      "existing//  directory cannot be created: File exists.\n", NOTHING)
 case("output-parent-missing", ["-f", "stop.fa", "-o", "no/such"], 1, PATH_LINE,
      "no/such/  directory cannot be created: No such file or directory.\n", NOTHING)
-case("output-with-slash", ["-f", "-", "-o", "out/"], 1, PATH_LINE, STOP, settings(), gated=True)
+case("output-with-slash", ["-f", "-", "-o", "out/"], 143, PATH_LINE, STOP, settings(),
+     gated=True)
 # Every stop after the output directory was made removes it again.
-case("settings-not-writable", ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE,
-     "out/settings.txt is not writable: File too large.\n", NOTHING, file_limit=True)
+case("settings-not-writable", ["-f", "good.fa", "-o", "out", "-S", "2", "-C", "2"], 1, PATH_LINE,
+     GOOD_READ + "out/settings.txt is not writable: File too large.\n", NOTHING, file_limit=True)
+# A gigabyte of zeros after a header, a megabyte once compressed, is refused
+# at its first megabyte, within an address space of 100 MB.
+case("gigabyte-of-zeros", ["-f", "zeros.fa.gz", "-o", "out"], 1, PATH_LINE,
+     "zeros.fa.gz is not DNA: 1048576 of its first 1048576 sequence characters are not "
+     "nucleotide codes (at most 10% may be).\n", NOTHING, zeros=True, address_limit=100 << 20)
+# Stopped while the input is read: nothing is made, the status is 128 + the
+# signal's number.
+case("interrupted-read", ["-f", "-", "-o", "out"], 130, PATH_LINE,
+     "Stopped by SIGINT during start-up; nothing was made.\n", NOTHING, interrupt=True)
+# The memory an analysis needs, estimated from the input before anything is
+# made: an input beyond the bound is refused, as the reader reaches it or
+# once it is read.
+case("memory-bound-while-read", ["-f", "good.fa", "-o", "out", "--max-memory", "200"], 1,
+     PATH_LINE,
+     "good.fa is too large: beyond 10 bases its sequences alone would need more than "
+     "--max-memory 200 (200 bytes).\n", NOTHING)
+case("memory-bound", ["-f", "good.fa", "-o", "out", "--max-memory", "8M", "-n", "1", "-m", "5"],
+     1, PATH_LINE,
+     GOOD_READ + "good.fa needs about 8.1 MiB for this analysis, more than --max-memory 8M "
+     "(8.0 MiB): the program 8.0 MiB, the sequences 1.3 KiB, each run 100.7 KiB, 1 at once. "
+     "Fewer threads (-n) or motif slots (-m) need less.\n", NOTHING)
 case("text-before-header", ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE,
      "stop.fa has sequence text before its first header line.\n", NOTHING)
 case("input-ends-after-gt", ["-f", "gt.fa", "-o", "out"], 1, PATH_LINE,
@@ -306,12 +385,14 @@ case("input-ends-after-gt", ["-f", "gt.fa", "-o", "out"], 1, PATH_LINE,
 case("input-header-too-long", ["-f", "long.fa", "-o", "out"], 1, PATH_LINE,
      "long.fa  has too long a header: record 2 is longer than 9999 characters.\n", NOTHING)
 case("input-is-directory", ["-f", "existing", "-o", "out"], 1, PATH_LINE,
-     "existing  is not readable: Is a directory.\n", NOTHING)
+     "existing is not readable: Is a directory.\n", NOTHING)
 case("input-empty", ["-f", "empty.fa", "-o", "out"], 1, PATH_LINE,
      "empty.fa holds no sequence.\n", NOTHING)
 case("input-protein", ["-f", "protein.fa", "-o", "out"], 1, PATH_LINE,
-     "protein.fa is not DNA: 32 of its 60 sequence letters are not nucleotide codes "
+     "protein.fa is not DNA: 32 of its 60 sequence characters are not nucleotide codes "
      "(at most 10% may be).\n", NOTHING)
+case("input-without-bases", ["-f", "allN.fa", "-o", "out"], 1, PATH_LINE,
+     "allN.fa holds no A, C, G or T: there is nothing to search.\n", NOTHING)
 case("slots-exceed-motif-subsets", ["-f", "good.fa", "-o", "out", "-m", "1", "-r", "3", "-S", "1",
                                     "-C", "1"], 1, PATH_LINE,
      "Read good.fa: 2 sequences, maximum sequence length 20\n"
@@ -341,6 +422,22 @@ case("warns-of-program-size", ["-f", "good.fa", "-o", "out", "-t", "1", "-i", "0
      settings(fasta="good.fa", trials=1, threads=1, iter=0, verbose=0, minsites=1, minseqs=3),
      prefix_only=True)
 
+# The collection CISPROG_MOTIF_DB names is checked before the input is read.
+case("motif-db-missing", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
+     "CISPROG_MOTIF_DB: missing.jaspar is not readable: No such file or directory.\n", NOTHING,
+     env={"CISPROG_MOTIF_DB": "missing.jaspar"})
+case("motif-db-endless", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
+     "CISPROG_MOTIF_DB: /dev/zero holds a NUL byte on line 1, so it is no collection in text "
+     "form.\n", NOTHING, env={"CISPROG_MOTIF_DB": "/dev/zero"})
+case("motif-db-malformed", ["-f", "good.fa", "-o", "out"], 1, PATH_LINE,
+     "CISPROG_MOTIF_DB: good.fa has a malformed matrix, 'one' on line 1: 0 rows of numbers, "
+     "not four.\n", NOTHING,
+     env={"CISPROG_MOTIF_DB": "good.fa"})
+
+# --postprocess on what is no run directory.
+case("postprocess-nothing", ["--postprocess", "nothere", "-f", "good.fa"], 1, PATH_LINE,
+     "nothere is not a run directory: it has no info.txt (No such file or directory).\n", NOTHING)
+
 # The program directory is the running executable's, however it was called.
 case("found-on-search-path", [], 2, PATH_LINE, short_usage("cisprog"), NOTHING, argv0="cisprog")
 case("relative-invocation", [], 2, PATH_LINE, short_usage("./cisprog"), NOTHING,
@@ -358,9 +455,28 @@ def prepare(work):
         f.write(">only a header\n\n")
     with open(os.path.join(work, "protein.fa"), "w") as f:
         f.write(">p53 fragment\nMEEPQSDPSVEPPLSQETFSDLWKLLPENNVLSPLPSQAMDDLMLSPDDIEQWFTEDPGP\n")
+    with open(os.path.join(work, "allN.fa"), "w") as f:
+        f.write(">a\nNNNN\n>b\nnn\n")
     with open(os.path.join(work, "long.fa"), "w") as f:
         f.write(">a\nACGT\n>" + "h" * 10000 + "\nACGT\n")
     os.mkdir(os.path.join(work, "existing"))
+
+
+_zeros = []
+
+
+def gigabyte_of_zeros():
+    """'>x', then 2^30 zero bytes, gzip-compressed (made once)."""
+    if not _zeros:
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(1 << 24)
+        parts = [packer.compress(b">x\n")] + [packer.compress(block) for _ in range(64)]
+        _zeros.append(b"".join(parts) + packer.flush())
+    return _zeros[0]
+
+
+def limit_address_space(size):
+    return lambda: resource.setrlimit(resource.RLIMIT_AS, (size, size))
 
 
 def limit_file_size():
@@ -389,33 +505,79 @@ def settings_when_complete(path, last_line, proc, deadline):
     return None
 
 
+def wait_until_blocked(proc, signum, seconds=30):
+    """Waits until process proc blocks signal signum (the program takes its
+    stops on a thread of its own)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and proc.poll() is None:
+        with open(f"/proc/{proc.pid}/status") as f:
+            blocked = next(int(line.split()[1], 16) for line in f if line.startswith("SigBlk:"))
+        if blocked & (1 << (signum - 1)):
+            return
+        time.sleep(0.01)
+
+
 def run_case(c):
     work = tempfile.mkdtemp(prefix="cisprog_cli_")
     try:
         prepare(work)
-        env = dict(os.environ, LC_ALL="C")
+        if c.get("zeros"):
+            with open(os.path.join(work, "zeros.fa.gz"), "wb") as f:
+                f.write(gigabyte_of_zeros())
+        # No script runs: a Python that is never found, or, for the gated
+        # cases, one that never answers whether it has matplotlib.
+        silent = os.path.join(work, "silent-python")
+        with open(silent, "w") as f:
+            f.write("#!/bin/sh\nexec sleep 60\n")
+        os.chmod(silent, 0o755)
+        env = dict(os.environ, LC_ALL="C", CISPROG_RSCRIPT="/nonexistent/Rscript",
+                   CISPROG_PYTHON=silent if c.get("gated") else "/nonexistent/python",
+                   **c.get("env", {}))
         argv0 = c.get("argv0", EXE)
         if argv0 == "cisprog":
             env["PATH"] = BIN + os.pathsep + env.get("PATH", "")
         out_dir = os.path.join(work, "out")
         problems = []
+        gate = os.path.join(work, "gate.fa")
+        with open(gate, "wb") as f:
+            f.write(GATE_INPUT)
+        stdin = open(gate, "rb") if c.get("gated") else subprocess.PIPE
         proc = subprocess.Popen([argv0] + c["args"], executable=EXE, cwd=c.get("cwd", work),
-                                env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                env=env, stdin=stdin, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE,
-                                preexec_fn=limit_file_size if c.get("file_limit") else None)
+                                preexec_fn=limit_file_size if c.get("file_limit") else
+                                limit_address_space(c["address_limit"])
+                                if c.get("address_limit") else None)
         seen = None
         if c.get("gated"):
-            # The reader waits on the standard input while settings.txt is
-            # looked at; then a bad record stops it.
+            # Start-up waits on the silent Python while settings.txt is
+            # looked at; then it is stopped.
             last_line = c["settings"].splitlines(True)[-1]
             seen = settings_when_complete(os.path.join(out_dir, "settings.txt"), last_line, proc,
                                           time.monotonic() + 60)
             if seen is None:
                 problems.append("settings.txt was never complete\n")
-            stdin_text = b"ACGT\n>a\nACGT\n"
+            proc.send_signal(signal.SIGTERM)
+            stdin_text = None
+        elif c.get("interrupt"):
+            # Stopped in the middle of a record that has not ended, once the
+            # program takes the signal (blocks it in its threads).
+            proc.stdin.write(b">a\nACGT")
+            proc.stdin.flush()
+            wait_until_blocked(proc, signal.SIGINT)
+            time.sleep(0.1)
+            proc.send_signal(signal.SIGINT)
+            # The record stays open until the program has ended.
+            try:
+                proc.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                problems.append("the signal did not stop the program\n")
+            stdin_text = None
         else:
             stdin_text = b""
         out, err = proc.communicate(stdin_text, timeout=120)
+        if stdin is not subprocess.PIPE:
+            stdin.close()
         out = out.decode("latin-1")
         err = err.decode("latin-1")
         if proc.returncode != c["status"]:

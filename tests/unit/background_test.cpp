@@ -150,7 +150,7 @@ TEST(WindowTable, EqualsLeftToRightProductOrZero) {
 
 TEST(WindowTable, AllNSequenceHasNoUsableWindow) {
   auto allCons = defaultSettings();
-  FASTA X = readQuiet(">n\nNNNN\n", allCons);
+  FASTA X = readQuiet(">n\nNNNN\n>b\nA\n", allCons);
   auto back = getBackground(X, allCons);
   EXPECT_EQ(back[0], std::vector<double>(9, -1));
   setBackTable(X, back, allCons.maxw);

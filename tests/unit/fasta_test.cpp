@@ -44,7 +44,7 @@ TEST(FastaReader, WorkedExampleBothStrands) {
   EXPECT_EQ(X.length[0], 9);
   EXPECT_EQ(X.length[0] / 2, 4);  // the separator's position
   EXPECT_EQ(X.nonRepLength[0], 7);
-  EXPECT_EQ(X.noN[0], (std::vector<int>{3, 2, 1, 0, 0, 0, 3, 2, 1}));
+  EXPECT_EQ(X.noN[0], (std::vector<usableRun>{3, 2, 1, 0, 0, 0, 3, 2, 1}));
   EXPECT_EQ(messages,
             "Read F: 1 sequences, maximum sequence length 8\n"
             "Found 1 non ACGT characters in F\n");
@@ -54,9 +54,9 @@ TEST(FastaReader, MirroredCodeFourAndRunsStopAtSeparator) {
   // Forward A N C G T: the N at t = 1 is mirrored at 2L - t = 9.
   FASTA X = readText(">s\nANCGT\n>t\nGG\n", 1);
   EXPECT_EQ(codesOf(X, 0), (std::vector<int>{0, 4, 1, 2, 3, 4, 0, 1, 2, 4, 3}));
-  EXPECT_EQ(X.noN[0], (std::vector<int>{1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 1}));
+  EXPECT_EQ(X.noN[0], (std::vector<usableRun>{1, 0, 3, 2, 1, 0, 3, 2, 1, 0, 1}));
   EXPECT_EQ(codesOf(X, 1), (std::vector<int>{2, 2, 4, 1, 1}));
-  EXPECT_EQ(X.noN[1], (std::vector<int>{2, 1, 0, 2, 1}));
+  EXPECT_EQ(X.noN[1], (std::vector<usableRun>{2, 1, 0, 2, 1}));
   EXPECT_EQ(X.nonRepLength[1], 5);
 }
 
@@ -119,13 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4}}, {4},
                    "Read F: 1 sequences, maximum sequence length 11\n"
                    "Found 7 non ACGT characters in F\n"},
-        RecordCase{"OnlyNsForwardOnly", ">n\nNNnn-\n", 0, {"n"}, {{4, 4, 4, 4, 4}}, {0},
-                   "Read F: 1 sequences, maximum sequence length 5\n"
+        RecordCase{"OnlyNsForwardOnly", ">n\nNNnn-\n>b\nA\n", 0, {"n", "b"},
+                   {{4, 4, 4, 4, 4}, {0}}, {0, 1},
+                   "Read F: 2 sequences, maximum sequence length 5\n"
                    "Found 5 non ACGT characters in F\n"},
-        RecordCase{"BinaryBytes", std::string(">b\x01\xff\nA\0\xfe\tC\n", 11), 0,
-                   {"b\x01\xff"}, {{0, 4, 4, 4, 1}}, {2},
-                   "Read F: 1 sequences, maximum sequence length 5\n"
-                   "Found 3 non ACGT characters in F\n"},
+        // A byte outside the nucleotide codes counts against the share,
+        // blanks do not; a header keeps its bytes.
+        RecordCase{"BinaryBytes", std::string(">b\x01\xff\nACGTA\0\tCGTAC\n", 18), 0,
+                   {"b\x01\xff"}, {{0, 1, 2, 3, 0, 4, 4, 1, 2, 3, 0, 1}}, {10},
+                   "Read F: 1 sequences, maximum sequence length 12\n"
+                   "Found 2 non ACGT characters in F\n"},
+        // Records named alike, by the first word of their headers, are
+        // noted; U is read as an unknown position, with a hint.
+        RecordCase{"RepeatedNamesAndUracil", ">x one\nACGU\n>y\nA\n>x two\nC\n", 0,
+                   {"x one", "y", "x two"}, {{0, 1, 2, 4}, {0}, {1}}, {3, 1, 1},
+                   "Read F: 3 sequences, maximum sequence length 4\n"
+                   "Found 1 non ACGT characters in F\n"
+                   "Warning: F holds 1 U, read as unknown positions; for RNA, write T for U\n"
+                   "Warning: F has 1 record whose name repeats an earlier one's (the first: "
+                   "\"x\", records 1 and 3)\n"},
         RecordCase{"LongestHeaderKeptWhole", ">" + kLongHeader + "\nA\n", 0, {kLongHeader}, {{0}},
                    {1}, "Read F: 1 sequences, maximum sequence length 1\n"}),
     [](const testing::TestParamInfo<RecordCase> &info) { return std::string(info.param.name); });
@@ -158,8 +170,27 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"EmptyFile", "", " holds no sequence\\.\n"},
                     StopCase{"HeadersOnly", ">a\r\n\n>b\n", " holds no sequence\\.\n"},
                     StopCase{"Protein", ">p\nMEEPQSDPSV\n>q\nACGT\n",
-                             " is not DNA: 5 of its 14 sequence letters are not nucleotide codes "
-                             "\\(at most 10% may be\\)\\.\n"},
+                             " is not DNA: 5 of its 14 sequence characters are not nucleotide "
+                             "codes \\(at most 10% may be\\)\\.\n"},
+                    StopCase{"Digits", ">p\n0123456789ACGTACGT\n",
+                             " is not DNA: 10 of its 18 sequence characters are not nucleotide "
+                             "codes \\(at most 10% may be\\)\\.\n"},
+                    StopCase{"NoBase", ">n\nNNNN\n>m\n-n\n",
+                             " holds no A, C, G or T: there is nothing to search\\.\n"},
+                    StopCase{"Rna", ">r\nUUUU\n",
+                             " holds no A, C, G or T: there is nothing to search \\(for RNA, "
+                             "write T for U\\)\\.\n"},
+                    StopCase{"NulInHeader", std::string(">a\0b\nACGT\n", 10),
+                             " has a NUL byte in the header of record 1\\.\n"},
+                    // Carriage returns alone make the file one long header
+                    // line, short or long.
+                    StopCase{"CarriageReturnLines", ">a\rACGT\r>b\rACGT\r",
+                             " has carriage returns alone as line ends; convert them to line "
+                             "feeds \\(tr '\\\\r' '\\\\n' < old\\.fa > new\\.fa\\)\\.\n"},
+                    StopCase{"LongCarriageReturnLines",
+                             ">a\r" + std::string(6000, 'A') + "\r>b\r" + std::string(6000, 'C'),
+                             " has carriage returns alone as line ends; convert them to line "
+                             "feeds \\(tr '\\\\r' '\\\\n' < old\\.fa > new\\.fa\\)\\.\n"},
                     StopCase{"TextBeforeHeader", "ACGT\n>a\nAC\n",
                              " has sequence text before its first header line\\.\n"},
                     StopCase{"CarriageReturnBeforeHeader", "\r>a\nAC\n",
@@ -169,10 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FastaReader, UnreadableInputs) {
   auto allCons = defaultSettings();
   EXPECT_EXIT(readFASTA("/nonexistent/x.fa", allCons), testing::ExitedWithCode(1),
-              "^/nonexistent/x\\.fa  is not readable: No such file or directory\\.\n$");
+              "^/nonexistent/x\\.fa is not readable: No such file or directory\\.\n$");
   // A directory opens but cannot be read: not an empty file.
   EXPECT_EXIT(readFASTA("/tmp", allCons), testing::ExitedWithCode(1),
-              "^/tmp  is not readable: Is a directory\\.\n$");
+              "^/tmp is not readable: Is a directory\\.\n$");
 }
 
 std::string gzipped(const std::string &text) {
@@ -205,7 +236,7 @@ TEST(FastaReader, BrokenGzipIsNotReadable) {
   const std::string bytes = gzipped(">a\nACGTACGTACGTACGTACGT\n");
   std::string path = writeTempFile(bytes.substr(0, bytes.size() - 12));
   EXPECT_EXIT(readFASTA(path, allCons), testing::ExitedWithCode(1),
-              "^" + path + "  is not readable: unexpected end of file\\.\n$");
+              "^" + path + " is not readable: unexpected end of file\\.\n$");
   std::remove(path.c_str());
 }
 
@@ -213,6 +244,34 @@ TEST(FastaReader, LeadingLineEndsAreSkipped) {
   FASTA X = readText("\n\n>a\n\nA\n\nC\n", 0);
   ASSERT_EQ(X.num, 1);
   EXPECT_EQ(codesOf(X, 0), (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file of something else is refused at its start: the share of foreign
+// bytes is checked every megabyte, so a compressed gigabyte of zeros never
+// fills the memory. The bound on the stored bases stops a larger input
+// with the memory it would need.
+TEST(FastaReader, RefusesEarlyAndAtTheBound) {
+  auto allCons = defaultSettings();
+  std::string zeros = ">x\n" + std::string(3 << 20, '\0');
+  std::string path = writeTempFile(gzipped(zeros));
+  EXPECT_EXIT(readFASTA(path, allCons), testing::ExitedWithCode(1),
+              "^" + path + " is not DNA: 1048576 of its first 1048576 sequence characters are "
+              "not nucleotide codes \\(at most 10% may be\\)\\.\n$");
+  std::remove(path.c_str());
+
+  path = writeTempFile(">a\nACGTACGTAC\n>b\nACGTACGTAC\n");
+  const storeBound bound{15, "a bound of 1 KiB"};
+  EXPECT_EXIT(readFASTA(path, allCons, bound), testing::ExitedWithCode(1),
+              "^" + path + " is too large: beyond 15 bases its sequences alone would need more "
+              "than a bound of 1 KiB\\.\n$");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readFASTA(path, allCons, storeBound{20, "x"}).num, 2);  // on the bound
+  testing::internal::GetCapturedStderr();
+  std::remove(path.c_str());
 }
 
 }  // namespace

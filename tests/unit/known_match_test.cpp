@@ -14,34 +14,72 @@ using testsupport::writeTempFile;
 
 TEST(ReadMotifCollection, JasparAndMemeForms) {
   struct Case {
-    const char *what, *text;
+    const char *what;
+    std::string text;
     std::size_t motifs, width;
     const char *name;
-    double a0;  // first column's A
+    double a0;            // first column's A
+    const char *problem;  // what the file is said to have
   } cases[] = {
       {"bracketed rows", ">MA1.1 one\nA  [3 1 5 ]\nC  [1 1 2 ]\nG  [4 1 1 ]\nT  [1 6 1 ]\n"
                          ">MA2.1 two\nA [ 1 2 ]\nC [ 1 2 ]\nG [ 1 2 ]\nT [ 1 2 ]\n",
-       2, 3, "MA1.1 one", 3},
-      {"plain rows, CRLF", ">MA4.1\tArnt\r\n4\t19\r\n16\t0\r\n0\t1\r\n0\t0\r\n", 1, 2, "MA4.1 Arnt", 4},
+       2, 3, "MA1.1 one", 3, ""},
+      {"plain rows, CRLF", ">MA4.1\tArnt\r\n4\t19\r\n16\t0\r\n0\t1\r\n0\t0\r\n", 1, 2, "MA4.1 Arnt", 4,
+       ""},
       {"MEME", "MEME version 4\n\nALPHABET= ACGT\n\nMOTIF m1 GATA\nletter-probability matrix: "
                "alength= 4 w= 2 nsites= 10 E= 0\n 0.7 0.1 0.1 0.1\n0.1 0.1 0.1 0.7\n\n"
                "MOTIF m2\nletter-probability matrix: alength= 4 w= 1\n0.25 0.25 0.25 0.25\n",
-       2, 2, "m1 GATA", 0.7},
-      {"rows of unequal length dropped", ">bad\nA [1 2]\nC [1]\nG [1 2]\nT [1 2]\n", 0, 0, "", 0},
-      {"not a motif file", "hello\nworld\n", 0, 0, "", 0},
+       2, 2, "m1 GATA", 0.7, ""},
+      // A malformed matrix is left out and said; the sound ones are kept.
+      {"rows of unequal length", ">bad\nA [1 2]\nC [1]\nG [1 2]\nT [1 2]\n>ok\n1\n1\n1\n1\n", 1, 1, "ok",
+       1, "has a malformed matrix, 'bad' on line 1: its rows hold 2, 1, 2 and 2 numbers"},
+      {"five rows", ">five\n1\n1\n1\n1\n1\n", 0, 0, "", 0,
+       "has a malformed matrix, 'five' on line 1: 5 rows of numbers, not four"},
+      {"counts that are no numbers", ">x\n1 nan\n1 1\n1 1\n1 -1\n", 0, 0, "", 0,
+       "has a malformed matrix, 'x' on line 1: a count that is no number of at least 0"},
+      {"an empty column", ">z\n1 0\n1 0\n1 0\n1 0\n", 0, 0, "", 0,
+       "has a malformed matrix, 'z' on line 1: column 2 without any count"},
+      {"MEME width not as said", "MOTIF m\nletter-probability matrix: alength= 4 w= 3\n"
+                                 "0.7 0.1 0.1 0.1\n\n", 0, 0, "", 0,
+       "has a malformed matrix, 'm' on line 2: 1 rows where its header says w= 3"},
+      {"not a motif file", "hello\nworld\n", 0, 0, "", 0,
+       "holds no matrix in JASPAR or MEME text form"},
+      {"binary", std::string(">a\n1\0 2\n", 8), 0, 0, "", 0,
+       "holds a NUL byte on line 2, so it is no collection in text form"},
+      {"a line too long", ">a\n" + std::string(70000, '1'), 0, 0, "", 0,
+       "has a line longer than 65536 characters (line 2)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = writeTempFile(c.text);
     MotifCollection db = readMotifCollection(path);
     std::remove(path.c_str());
+    EXPECT_EQ(db.problem, c.problem);
     ASSERT_EQ(db.motifs.size(), c.motifs);
     if (c.motifs == 0) continue;
     EXPECT_EQ(db.motifs[0].name, c.name);
     EXPECT_EQ(db.motifs[0].counts.size(), c.width);
     EXPECT_DOUBLE_EQ(db.motifs[0].counts[0][0], c.a0);
   }
-  EXPECT_TRUE(readMotifCollection("/nonexistent/motifs.jaspar").motifs.empty());
+  EXPECT_EQ(readMotifCollection("/nonexistent/motifs.jaspar").problem,
+            "is not readable: No such file or directory");
+  // An endless file is refused at its first bytes, not read to the end.
+  EXPECT_EQ(readMotifCollection("/dev/zero").problem,
+            "holds a NUL byte on line 1, so it is no collection in text form");
+}
+
+// The collection CISPROG_MOTIF_DB names is checked at start-up: one with a
+// problem stops with it.
+TEST(ReadMotifCollection, UserCollectionCheckedAtStartUp) {
+  setenv("CISPROG_MOTIF_DB", "/nonexistent/mine.jaspar", 1);
+  EXPECT_EXIT(checkUserCollection(), testing::ExitedWithCode(1),
+              "^CISPROG_MOTIF_DB: /nonexistent/mine\\.jaspar is not readable: No such file or "
+              "directory\\.\n$");
+  std::string path = writeTempFile(">K1\n1\n2\n3\n4\n");
+  setenv("CISPROG_MOTIF_DB", path.c_str(), 1);
+  checkUserCollection();  // a sound one passes
+  unsetenv("CISPROG_MOTIF_DB");
+  std::remove(path.c_str());
 }
 
 TEST(ReadMotifCollection, IdentifierAndNameOfAMatrix) {

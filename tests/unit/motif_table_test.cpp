@@ -63,7 +63,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
 TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   MotifTable table;
   table.collections.push_back(
-      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}});
+      {"/db/known.jaspar", {{"MA0001.1 ONE", ColumnMatrix{{7, 1, 1, 1}, {0, 0, 0, 0}}}}, ""});
   ReportedMotif first{1, 12, ColumnMatrix(6), "aCGTNN"};
   ReportedMotif third{3, 5, ColumnMatrix(3), "TTA"};
   table.motifs = {first, third};

@@ -1,3 +1,4 @@
+// The division of the runs over threads and the end of an analysis.
 #include <gtest/gtest.h>
 
 #include "driver/runs.h"
@@ -20,4 +21,11 @@ TEST(Runs, PartitionOverThreads) {
   for (const Case &c : cases)
     EXPECT_EQ(partitionRuns(c.trials, c.threads), c.expected)
         << c.trials << " runs on " << c.threads << " threads";
+}
+
+// No run recorded a posterior: said with status 1, and no bestSolution
+// announced.
+TEST(Runs, NoBestRunIsAFailure) {
+  EXPECT_EXIT(finishAnalysis("out/", -1e300, -100, false), testing::ExitedWithCode(1),
+              "^No run recorded a posterior; out//bestSolution was not made\\.\n$");
 }

@@ -106,6 +106,16 @@ TEST(SiteFiles, FailedCloseIsFatal) {
         closeChecked(fp, "/dev/full");
       },
       ::testing::ExitedWithCode(1), "^/dev/full is not writable: No space left on device\\.\n$");
+  // A write that failed long before the close, with nothing left to flush,
+  // still gives its reason.
+  EXPECT_EXIT(
+      {
+        std::FILE *fp = openForWrite("/dev/full");
+        std::setvbuf(fp, nullptr, _IONBF, 0);
+        std::fputs("ACGT\n", fp);
+        closeChecked(fp, "/dev/full");
+      },
+      ::testing::ExitedWithCode(1), "^/dev/full is not writable: No space left on device\\.\n$");
 }
 
 }  // namespace

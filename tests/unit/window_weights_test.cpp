@@ -28,8 +28,9 @@ TEST(WindowWeights, VectorPathsGiveTheScalarBits) {
         const int at = static_cast<int>(rng() % n);
         for (int t = at; t < std::min(n, at + 1 + static_cast<int>(rng() % 6)); t++) codes[t] = 4;
       }
-    std::vector<int> noN(n);
-    for (int i = n - 1; i >= 0; i--) noN[i] = codes[i] == 4 ? 0 : 1 + (i + 1 < n ? noN[i + 1] : 0);
+    std::vector<std::uint8_t> noN(n);
+    for (int i = n - 1; i >= 0; i--)
+      noN[i] = static_cast<std::uint8_t>(codes[i] == 4 ? 0 : 1 + (i + 1 < n ? noN[i + 1] : 0));
     std::vector<double> freq(4 * w);
     for (double &f : freq) f = (1 + rng() % 1000) / 1000.0;
     // Tiny frequencies now and then push products below the careful bound.
@@ -80,8 +81,8 @@ TEST(WindowWeights, VectorBackgroundProductsGiveTheScalarBits) {
     windowBackgroundProductsAvx512(back.data(), w, windows, vector8.data());
     ASSERT_EQ(scalar, vector8) << "AVX-512, trial " << trial << " width " << w;
     // The windows that hold an N, cleared alike.
-    std::vector<int> noN(n);
-    for (int &c : noN) c = static_cast<int>(rng() % (2 * w + 1));
+    std::vector<std::uint8_t> noN(n);
+    for (std::uint8_t &c : noN) c = static_cast<std::uint8_t>(rng() % (2 * w + 1));
     clearUnusableWindowsScalar(noN.data(), w, windows, scalar.data());
     clearUnusableWindowsAvx512(noN.data(), w, windows, vector8.data());
     ASSERT_EQ(scalar, vector8) << "AVX-512 clearing, trial " << trial << " width " << w;
