@@ -1,12 +1,16 @@
 // Sweeps of the Gibbs site move over random stores: time per call, stored
 // positions weighed per second, and heap allocations per call (counted by
-// replacing the global operator new in this program only).
+// replacing the global operator new in this program only); the window
+// weights in double precision and as fast weights (the *Fast benchmarks),
+// on the widest vector path the processor has (CISPROG_SIMD=avx2 or scalar
+// caps it).
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "allocation_counter.h"
 #include "model/init.h"
+#include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
 #include "sequence/background.h"
@@ -65,16 +69,40 @@ void plainWindowScores(benchmark::State &state) {
 }
 
 // The weights of the move alone (no draw, no bookkeeping).
+template <bool fast>
 void siteWeightsOnly(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   modelStruct &model = s.model;
   std::vector<double> weights(2000);
   runWorkspace run;
+  run.reserve(s.X, model);
   long calls = 0;
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
-        benchmark::DoNotOptimize(siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data(), run));
+        double sum = 0;
+        if (!fast || !fastSiteWeights(s.X, model, k, i, 0.01, 1.0, s.allCons.pseudo,
+                                      weights.data(), run, sum))
+          sum = siteWeights(s.X, model, k, i, 0.01, 1.0, weights.data(), run);
+        benchmark::DoNotOptimize(sum);
+        calls++;
+      }
+  }
+  state.counters["ns_per_call"] = benchmark::Counter(
+      static_cast<double>(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The sum of window ratios, once per sequence and motif.
+void ratioSumFast(benchmark::State &state) {
+  benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  modelStruct &model = s.model;
+  runWorkspace run;
+  run.reserve(s.X, model);
+  long calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < model.numOfSequences; i++)
+      for (int k = 0; k < model.numOfMotifs; k++) {
+        benchmark::DoNotOptimize(logWindowRatioSum(s.X, i, model.motifs[k], s.allCons.pseudo, run));
         calls++;
       }
   }
@@ -83,8 +111,10 @@ void siteWeightsOnly(benchmark::State &state) {
 }
 
 // state.range(0): motif width; state.range(1): number of sequences.
+template <bool fast>
 void sweepSamplez(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  s.allCons.fastWeights = fast ? 1 : 0;
   const FASTA &X = s.X;
   modelStruct &model = s.model;
   const structForAllConstants &allCons = s.allCons;
@@ -111,10 +141,23 @@ void sweepSamplez(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(sweepSamplez)
+BENCHMARK(sweepSamplez<false>)
+    ->Name("sweepSamplez")
     ->ArgsProduct({{8, 12, 30, 100, 200}, {200}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(siteWeightsOnly)->ArgsProduct({{8, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
+BENCHMARK(sweepSamplez<true>)
+    ->Name("sweepSamplezFast")
+    ->ArgsProduct({{8, 12, 30, 100, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(siteWeightsOnly<false>)
+    ->Name("siteWeightsOnly")
+    ->ArgsProduct({{8, 12, 30, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(siteWeightsOnly<true>)
+    ->Name("siteWeightsOnlyFast")
+    ->ArgsProduct({{8, 12, 30, 200}, {200}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ratioSumFast)->ArgsProduct({{8, 12, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
 BENCHMARK(plainWindowScores)->ArgsProduct({{8, 30, 200}, {200}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

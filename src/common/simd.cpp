@@ -6,15 +6,10 @@
 
 namespace {
 
-// The cap CISPROG_SIMD sets: 0 scalar, 1 AVX2, 2 no cap.
-int simdCap() {
-  static const int cap = [] {
-    const char *force = std::getenv("CISPROG_SIMD");
-    if (force && std::strcmp(force, "scalar") == 0) return 0;
-    if (force && std::strcmp(force, "avx2") == 0) return 1;
-    return 2;
-  }();
-  return cap;
+// CISPROG_SIMD is `name`.
+bool forced(const char *name) {
+  const char *force = std::getenv("CISPROG_SIMD");
+  return force != nullptr && std::strcmp(force, name) == 0;
 }
 
 }  // namespace
@@ -22,6 +17,14 @@ int simdCap() {
 bool avx2Available() {
 #if defined(__x86_64__)
   return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool fmaAvailable() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("fma");
 #else
   return false;
 #endif
@@ -37,11 +40,11 @@ bool avx512Available() {
 }
 
 bool avx2Chosen() {
-  static const bool chosen = simdCap() >= 1 && avx2Available();
+  static const bool chosen = avx2Available() && !forced("scalar");
   return chosen;
 }
 
 bool avx512Chosen() {
-  static const bool chosen = simdCap() >= 2 && avx512Available() && avx2Available();
+  static const bool chosen = avx512Available() && !forced("scalar") && !forced("avx2");
   return chosen;
 }

@@ -1,15 +1,25 @@
-// Which vector paths run: the widest the processor has, unless the
-// environment caps them (CISPROG_SIMD=scalar for none, =avx2 for AVX2 without
-// AVX-512), a switch for testing the narrower paths, which give the same bits.
+// Which vector paths run: the widest instruction set the processor has,
+// capped by the environment's CISPROG_SIMD (scalar or avx2), a switch for
+// testing the narrower paths on a processor that has the wider ones.
 #pragma once
 
 // The processor has AVX2.
 bool avx2Available();
-// The processor has the AVX-512 subsets the vector paths use (F, VL, DQ, BW).
+
+// The processor has fused multiply-add (FMA3), which vector paths beside
+// AVX2 may use.
+bool fmaAvailable();
+
+// The processor (and its operating system) has AVX-512: its foundation and
+// the subsets the vector paths use with it (VL, DQ, BW).
 bool avx512Available();
 
-// The vector paths are taken; each decided once per process.
+// The AVX2 paths are taken: the processor has AVX2 and CISPROG_SIMD does not
+// say scalar; decided once per process.
 bool avx2Chosen();
+
+// The AVX-512 paths are taken: the processor has AVX-512 and CISPROG_SIMD
+// says neither scalar nor avx2; decided once per process.
 bool avx512Chosen();
 
 // The target of a function that uses the AVX-512 subsets above.

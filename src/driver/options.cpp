@@ -134,6 +134,8 @@ enum longOption : int {
   kOptionExact,
   kOptionSeededStarts,
   kOptionDiscover,
+  kOptionFastWeights,
+  kOptionNoFastWeights,
   kOptionMaxMemory,
   kOptionScriptTimeout,
 };
@@ -149,6 +151,8 @@ const struct option kLongOptions[] = {
     {"exact", no_argument, nullptr, kOptionExact},
     {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
     {"discover", no_argument, nullptr, kOptionDiscover},
+    {"fast-weights", no_argument, nullptr, kOptionFastWeights},
+    {"no-fast-weights", no_argument, nullptr, kOptionNoFastWeights},
     {"max-memory", required_argument, nullptr, kOptionMaxMemory},
     {"script-timeout", required_argument, nullptr, kOptionScriptTimeout},
     {nullptr, 0, nullptr, 0},
@@ -334,6 +338,11 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionDiscover:
         allCons.discover = 1;
         break;
+      case kOptionFastWeights:
+      case kOptionNoFastWeights:
+        allCons.fastWeights = c == kOptionFastWeights ? 1 : 0;
+        allCons.fastWeightsGiven = true;
+        break;
       case kOptionVersion:
         std::printf("cisprog %s\n", kCisprogVersion);
         endProcess(0);
@@ -453,6 +462,10 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior instead of the plain score)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
+  std::fprintf(e, "       --fast-weights (weigh the windows of the site draw in integer log-odds, "
+                  "sixteen or eight at a time where the processor can: faster, the draw's "
+                  "probabilities within a relative 2e-3 of the exact ones; on with --discover)\n");
+  std::fprintf(e, "       --no-fast-weights (weigh them in double precision, also with --discover)\n");
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
   std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
   std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
@@ -473,6 +486,8 @@ void initialChecks(structForAllConstants &allCons) {
   // --discover turns the seeded motif on unless its starts were given.
   if (allCons.discover == 1 && !allCons.seededStartsGiven)
     allCons.seededStarts = kDefaultSeededStarts;
+  // --discover turns the fast weights on unless either option was given.
+  if (allCons.discover == 1 && !allCons.fastWeightsGiven) allCons.fastWeights = 1;
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
@@ -525,6 +540,8 @@ void printSettings(std::FILE *fp, const std::string &filename,
   if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
   if (allCons.seededStarts > 0)
     std::fprintf(fp, "Will search for the seeded motif from %d starts\n", allCons.seededStarts);
+  if (allCons.fastWeights == 1)
+    std::fprintf(fp, "Will weigh the site draw's windows in integer log-odds (fast weights)\n");
 }
 
 std::string programDirectoryOf(const std::string &exe) {

@@ -138,6 +138,7 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
                      fastafile.c_str());
   warnAboveSequenceCount(allCons, X.num);
   setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  if (allCons.fastWeights == 1) setLogBackSums(X);
   // Built only for its check that the program slots fit the motif slots.
   initializeNullModel(X, allCons);
 

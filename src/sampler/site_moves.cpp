@@ -26,6 +26,7 @@
 #include "common/random.h"
 #include "common/settings.h"
 #include "model/placement.h"
+#include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
 #include "sampler/window_weights.h"
 #include "sequence/background.h"
@@ -214,7 +215,10 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
 
   run.fitSites(n, eModel.maxW, eModel.numOfMotifs);
   double *weights = run.siteWeights.data();
-  const double sum = siteWeights(X, eModel, mot, seq, probY, probN, weights, run);
+  double sum;
+  if (allCons.fastWeights != 1 ||
+      !fastSiteWeights(X, eModel, mot, seq, probY, probN, allCons.pseudo, weights, run, sum))
+    sum = siteWeights(X, eModel, mot, seq, probY, probN, weights, run);
   if (sum == 0) {
     fatalMessage(stdout,
                  "DEBUG.... sum is 0:sampling function; probN is %lf"

@@ -13,6 +13,7 @@
 #include "common/run_status.h"
 #include "model/model.h"
 #include "sampler/exact_score.h"
+#include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
 
 // What the learning schedule did, for benchmarks and tests.
@@ -65,6 +66,7 @@ struct runWorkspace {
   std::vector<std::uint64_t> pairCodes;
   const unsigned char *pairCodesOf = nullptr;
   int pairCodesLength = 0;
+  fastWeightScratch fast;  // the fast weights' scratch, with --fast-weights
   LearnStats stats;
   runStatus *status = nullptr;  // where the run shows its phase, or null
 
@@ -94,6 +96,7 @@ struct runWorkspace {
     for (int t = 0; t < backgroundSlots(longest); t++)
       grow(backgrounds[t].products, static_cast<std::size_t>(longest));
     grow(pairCodes, static_cast<std::size_t>(longest));
+    fast.fit(longest, eModel.maxW, eModel.numOfSequences, eModel.numOfMotifs);
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
   }

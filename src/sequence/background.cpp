@@ -2,6 +2,9 @@
 // sequence alone (both strands when stored), contexts cut at code 4.
 #include "sequence/background.h"
 
+#include <cmath>
+#include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -86,6 +89,23 @@ std::vector<std::vector<double>> getBackground(const FASTA &X,
 void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW) {
   X.back = std::move(backs);
   X.maxw = maxW;
+}
+
+void setLogBackSums(FASTA &X) {
+  X.logBackSums.assign(X.num, {});
+  for (int j = 0; j < X.num; j++) {
+    const int n = X.length[j];
+    std::vector<double> &sums = X.logBackSums[j];
+    sums.resize(static_cast<std::size_t>(n) + 1);
+    double running = 0;
+    sums[0] = 0;
+    for (int p = 0; p < n; p++) {
+      const double b = X.back[j][p];
+      if (X.seq[j][p] != kCodeN)
+        running += b > 0 ? std::log2(b) : std::numeric_limits<double>::quiet_NaN();
+      sums[p + 1] = running;
+    }
+  }
 }
 
 double tableOfBackground(const FASTA &X, int seq, int pos, int width) {

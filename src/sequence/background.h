@@ -14,6 +14,13 @@ std::vector<std::vector<double>> getBackground(const FASTA &X,
 // up to maxW positions.
 void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW);
 
+// Fills X.logBackSums from X.back: entry p of a sequence is the sum of
+// log2 back over positions 0 .. p-1, code-4 positions adding 0. A base
+// position whose background is not positive (which the background never
+// gives) makes the sums from there on NaN, and the fast weights then stay
+// away from that sequence.
+void setLogBackSums(FASTA &X);
+
 // tableOfBackground[seq][pos][width - 1]: the left-to-right product of the
 // background over the window, or 0 when the window starts before or runs
 // past the sequence, covers a code 4 or is wider than the table.

@@ -33,6 +33,10 @@ struct FASTA {
   // are products over this array (see sequence/background.h).
   std::vector<std::vector<double>> back;
   int maxw = 0;                   // widest window the table answers for
+  // With the fast window weights only (filled by setLogBackSums): per
+  // sequence, the running sums of log2 back from the start, length + 1 of
+  // them, so that a window's log2 background is a difference of two.
+  std::vector<std::vector<double>> logBackSums;
 };
 
 // L' of a sequence: its nonRepLength, or 1 where that is 0; every division

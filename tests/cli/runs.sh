@@ -489,6 +489,30 @@ recovery() {
     fail "planted motifs or programs not recovered"
 }
 
+# The fast weights: runs that use them end with a model the run worker's
+# checker accepts, settings.txt says they were on, and the scalar, AVX2 and
+# widest paths, which give the same weights bit for bit, give the same run
+# directories.
+fast_weights() {
+  local input=$fixtures/golden_both/input.fa level
+  local opts="--fast-weights --no-scripts -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7"
+  mkdir -p "$work/empty"
+  for level in widest avx2 scalar; do
+    mkdir "$work/$level"
+    # shellcheck disable=SC2086
+    (cd "$work/$level" && PATH=$work/empty CISPROG_SIMD=$level "$cisprog" -f "$input" -o out \
+      $opts >stdout.txt 2>stderr.txt) || fail "$level: exit status $?"
+  done
+  grep -qx "Will weigh the site draw's windows in integer log-odds (fast weights)" \
+    "$work/widest/out/settings.txt" || fail "settings.txt does not name the fast weights"
+  for level in avx2 scalar; do
+    diff -r "$work/widest/out" "$work/$level/out" >"$work/diff.txt" || {
+      head -20 "$work/diff.txt" >&2
+      fail "the $level path's runs differ from the widest path's"
+    }
+  done
+}
+
 # The goldens again with the vector paths capped: at none (CISPROG_SIMD=scalar,
 # what a processor without AVX2 takes) and at AVX2 (a processor without
 # AVX-512): the same files to the last byte.
@@ -504,7 +528,7 @@ case $case_name in
   golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;
   reproducible | tied_best | launches | script_limits | worker_failure | best_solution_stops | \
-    write_error | lost_output | recovery)
+    write_error | lost_output | recovery | fast_weights)
     $case_name ;;
   *) fail "unknown case $case_name" ;;
 esac

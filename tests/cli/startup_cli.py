@@ -72,6 +72,10 @@ def full_usage(a):
         "       --exact (score models by the exact collapsed posterior instead of the plain score)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
         "run; 0 for none; default: 0, or 1000 with --discover)\n"
+        "       --fast-weights (weigh the windows of the site draw in integer log-odds, sixteen "
+        "or eight at a time where the processor can: faster, the draw's probabilities within a "
+        "relative 2e-3 of the exact ones; on with --discover)\n"
+        "       --no-fast-weights (weigh them in double precision, also with --discover)\n"
         "\nTo spread the runs over several processes or machines:\n"
         "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
         "bestSolution)\n"
@@ -93,7 +97,8 @@ def full_usage(a):
 DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, maxw=200,
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
-                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0)
+                improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
+                fast=0)
 
 
 def settings(**changes):
@@ -137,6 +142,8 @@ def settings(**changes):
         lines.append("Will score models by the exact collapsed posterior")
     if s["seeded"] > 0:
         lines.append(f"Will search for the seeded motif from {s['seeded']} starts")
+    if s["fast"] == 1:
+        lines.append("Will weigh the site draw's windows in integer log-odds (fast weights)")
     return "".join(line + "\n" for line in lines)
 
 
@@ -328,9 +335,15 @@ stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
 # unless asked for or turned on by --discover; a search that is on is
 # recorded in settings.txt.
 stopped("seeded-starts", ["--seeded-starts", "500"], seeded=500)
-stopped("discover", ["--discover"], discover=1, seeded=1000)
+stopped("discover", ["--discover"], discover=1, seeded=1000, fast=1)
 stopped("discover-keeps-given-starts", ["--seeded-starts", "0", "--discover"], discover=1,
-        seeded=0)
+        seeded=0, fast=1)
+# The fast weights: on when asked for or with --discover; the last of the
+# two options wins, and either keeps --discover from changing it.
+stopped("fast-weights", ["--fast-weights"], fast=1)
+stopped("discover-without-fast-weights", ["--no-fast-weights", "--discover"], discover=1,
+        seeded=1000)
+stopped("fast-weights-last-wins", ["--fast-weights", "--no-fast-weights"])
 stopped("seeded-starts-rejected", *rejected(
     "Number of starts of the seeded motif's search %s not allowed, using default of %d",
     ("--seeded-starts", "-1", 0), ("--seeded-starts", "2x", 0)))

@@ -45,12 +45,13 @@ inline std::string writeTempFile(const std::string &text) {
 }
 
 // A store read from FASTA text, with its background and window table, as
-// start-up builds it.
+// start-up builds it (and the log background sums of the fast weights).
 inline FASTA storeFromText(const std::string &fastaText, const structForAllConstants &allCons) {
   std::string path = writeTempFile(fastaText);
   FASTA X = readFASTA(path, allCons);
   std::remove(path.c_str());
   setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  setLogBackSums(X);
   return X;
 }
 
