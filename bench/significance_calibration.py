@@ -15,6 +15,13 @@ column `significant`):
   planted-short      the same with sequences of 100 bases (not in the default
                      kinds; without the seeded motif, --seeded-starts 0 in
                      --options, the learning keeps no motif in most of these)
+  shuffled-crp       dinucleotide shuffles of the 18 CRP fragments of glam2's
+                     examples (105 bases each), when installed
+  shuffled-gal       dinucleotide shuffles of the six GAL promoters of
+                     libtfbs-perl's examples (800 bases each), when installed
+  shuffled-four3     dinucleotide shuffles of bench/accuracy's four3 set (600
+                     sequences of 500 bases on an AT-rich, CpG-poor chain)
+  no-motif-600       random sequences without a motif, 600 of 500 bases
 
 For the motif-free kinds the share is the rate of false calls. For the
 planted kinds the power counts the analyses where a significant motif matches
@@ -23,6 +30,18 @@ counts those where the learning found such a motif at all, significant or
 not, and `called_of_learned` how many of those the figure called.
 
     python3 bench/significance_calibration.py --cisprog build/cisprog --analyses 40
+
+With --seeded-search BIN (the bench target seeded_motifs_bench) it runs the
+several-motif seeded search of --discover alone instead of whole analyses:
+an analysis calls the motifs the runs would be offered (low-complexity ones
+apart), so the share of motif-free analyses with a call is the search's rate
+of false motifs per analysis, and `low_complexity` counts the analyses in
+which it marked one. `--options "-n 1 --single"` runs the one seeded motif of
+a run without --discover instead, for comparison.
+
+    cmake --build build --target seeded_motifs_bench
+    python3 bench/significance_calibration.py --seeded-search build/bench/seeded_motifs_bench \
+        --analyses 100 --kinds shuffled-example,shuffled-real,no-motif,shuffled-four3,no-motif-600,planted
 """
 import argparse
 import concurrent.futures
@@ -37,6 +56,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 REAL = "/usr/lib/R/site-library/PWMEnrich/extdata/tinman-early-top20.fa"
+SMALL = {"shuffled-crp": "/usr/share/doc/glam2/examples/crp0.s",
+         "shuffled-gal": "/usr/share/doc/libtfbs-perl/examples/t/test_meme.fa"}
 COMPLEMENT = str.maketrans("ACGT", "TGCA")
 
 
@@ -131,12 +152,22 @@ def make_data(kind, k, work, bits):
     maker = [sys.executable, os.path.join(ROOT, "examples", "make_example.py"), "--out", prefix,
              "--seed", str(1000 + k)]
     planted = None
-    if kind == "shuffled-example" or kind == "shuffled-real":
-        source = os.path.join(ROOT, "examples", "example.fa") if kind == "shuffled-example" else REAL
+    if kind in ("shuffled-example", "shuffled-real") or kind in SMALL:
+        source = (os.path.join(ROOT, "examples", "example.fa") if kind == "shuffled-example"
+                  else SMALL.get(kind, REAL))
         rng = random.Random(k)
         write_fasta(prefix + ".fa", [(h, dinucleotide_shuffle(s, rng)) for h, s in read_fasta(source)])
     elif kind == "no-motif":
         subprocess.run(maker + ["--motifs", "1", "--presence", "0"], check=True)
+    elif kind == "no-motif-600":
+        subprocess.run(maker + ["--motifs", "1", "--presence", "0", "--per-program", "600",
+                                "--length", "500"], check=True)
+    elif kind == "shuffled-four3":
+        subprocess.run([sys.executable, os.path.join(HERE, "accuracy", "planted.py"), "four3",
+                        prefix + ".source"], check=True, stdout=subprocess.DEVNULL)
+        rng = random.Random(k)
+        write_fasta(prefix + ".fa", [(h, dinucleotide_shuffle(s, rng))
+                                     for h, s in read_fasta(prefix + ".source.fa")])
     else:
         length = "100" if kind == "planted-short" else "200"
         subprocess.run(maker + ["--motifs", "1", "--programs", "1", "--presence", "1",
@@ -158,6 +189,31 @@ def matches(consensus, planted):
     return best >= 8
 
 
+def search_alone(search, kind, k, work, options, bits):
+    """The seeded search alone: the motifs the runs would be offered (with
+    --single in the options, the one seeded motif of a run without
+    --discover)."""
+    fasta, planted = make_data(kind, k, work, bits)
+    mode = ["--seeded-starts", "1000"] if "--single" in options else ["--discover"]
+    options = [o for o in options if o != "--single"]
+    result = subprocess.run([search] + mode + ["-f", fasta, "-o", "unused", "-a", str(k + 1)]
+                            + options, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True, check=True)
+    called, found, repeats, rows = 0, False, 0, []
+    for line in result.stdout.splitlines():
+        if not line.startswith("motif\t"):
+            continue
+        _, consensus, width, sites, log10p, verdict = line.split("\t")
+        rows.append("%s %s %s %s %s" % (consensus, width, sites, log10p, verdict))
+        if verdict == "offered":
+            called += 1
+            found = found or (bool(planted) and matches(consensus, planted))
+        else:
+            repeats += 1
+    return kind, called, found, found, repeats, "%s %d planted %s: %s" % (
+        kind, k, planted, "; ".join(rows))
+
+
 def analyse(cisprog, kind, k, work, options, bits):
     fasta, planted = make_data(kind, k, work, bits)
     out = os.path.join(work, "%s_%03d.out" % (kind, k))
@@ -176,7 +232,8 @@ def analyse(cisprog, kind, k, work, options, bits):
                 called += 1
                 found = found or planted_here
     shutil.rmtree(out)
-    return kind, called, found, learned, "%s %d planted %s: %s" % (kind, k, planted, "; ".join(rows))
+    return kind, called, found, learned, 0, "%s %d planted %s: %s" % (
+        kind, k, planted, "; ".join(rows))
 
 
 def main():
@@ -192,36 +249,50 @@ def main():
                     help="information of the planted motif (its generating matrix)")
     ap.add_argument("--detail", action="store_true",
                     help="each analysis's motifs on the error stream")
+    ap.add_argument("--seeded-search", default="",
+                    help="the seeded_motifs_bench program: run the seeded search alone")
     args = ap.parse_args()
 
-    kinds = [k for k in args.kinds.split(",") if k != "shuffled-real" or os.path.exists(REAL)]
+    kinds = [k for k in args.kinds.split(",")
+             if os.path.exists({"shuffled-real": REAL}.get(k, SMALL.get(k, ROOT)))]
+    options = args.options.split()
+    if args.seeded_search and args.options == ap.get_default("options"):
+        options = ["-n", "1"]
     # The executable alone in a directory of its own: the post-processing
     # scripts are not wanted here.
     work = tempfile.mkdtemp(prefix="calibration.")
     cisprog = os.path.join(work, "cisprog")
-    shutil.copy(args.cisprog, cisprog)
-    # analyses, with a call, planted motif called, planted motif learned
-    tally = {k: [0, 0, 0, 0] for k in kinds}
+    shutil.copy(args.seeded_search or args.cisprog, cisprog)
+    run = search_alone if args.seeded_search else analyse
+    # analyses, with a call, planted motif called, planted motif learned,
+    # with a low-complexity motif marked
+    tally = {k: [0, 0, 0, 0, 0] for k in kinds}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        jobs = [pool.submit(analyse, cisprog, kind, k, work, args.options.split(), args.bits)
+        jobs = [pool.submit(run, cisprog, kind, k, work, options, args.bits)
                 for kind in kinds for k in range(args.analyses)]
         for job in concurrent.futures.as_completed(jobs):
-            kind, called, found, learned, detail = job.result()
+            kind, called, found, learned, repeats, detail = job.result()
             if args.detail:
                 print(detail, file=sys.stderr)
             tally[kind][0] += 1
             tally[kind][1] += called > 0
             tally[kind][2] += found
             tally[kind][3] += learned
+            tally[kind][4] += repeats > 0
     shutil.rmtree(work)
-    print("kind\tanalyses\tany_significant\tplanted_called\tplanted_learned\tcalled_of_learned")
+    print("kind\tanalyses\tany_significant\tplanted_called\tplanted_learned\tcalled_of_learned"
+          + ("\tlow_complexity" if args.seeded_search else ""))
     for kind in kinds:
-        n, called, found, learned = tally[kind]
+        n, called, found, learned, repeats = tally[kind]
         cells = [kind, str(n), "%d (%.1f%%)" % (called, 100.0 * called / n)]
         if kind.startswith("planted"):
             cells += ["%d (%.1f%%)" % (found, 100.0 * found / n),
                       "%d (%.1f%%)" % (learned, 100.0 * learned / n),
                       "%d of %d" % (found, learned)]
+        elif args.seeded_search:
+            cells += ["", "", ""]
+        if args.seeded_search:
+            cells.append("%d (%.1f%%)" % (repeats, 100.0 * repeats / n))
         print("\t".join(cells))
 
 

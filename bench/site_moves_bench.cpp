@@ -10,6 +10,7 @@
 
 #include "allocation_counter.h"
 #include "model/init.h"
+#include "references.h"
 #include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
 #include "sampler/site_moves.h"
@@ -27,19 +28,18 @@ struct benchSetup {
 // `sequences` random sequences of 500 bases on both strands, three motifs
 // of the given width at random sites.
 benchSetup makeSetup(int width, int sequences) {
-  benchSetup s;
-  s.allCons = testsupport::defaultSettings();
-  s.allCons.m = 3;
-  s.allCons.r = 3;
-  s.allCons.initw = width;
-  s.allCons.minw = width < 6 ? width : 6;
+  structForAllConstants allCons = testsupport::defaultSettings();
+  allCons.m = 3;
+  allCons.r = 3;
+  allCons.initw = width;
+  allCons.minw = width < 6 ? width : 6;
   std::mt19937 rng(11);
   std::vector<std::string> seqs;
   for (int i = 0; i < sequences; i++) seqs.push_back(testsupport::randomDNA(rng, 500, 0.002));
-  s.X = testsupport::storeFromSequences(seqs, s.allCons);
+  FASTA X = testsupport::storeFromSequences(seqs, allCons);
   seedWord seeds = 7;
-  s.model = initializeRandomModel(s.X, s.allCons, seeds);
-  return s;
+  modelStruct model = initializeRandomModel(X, allCons, seeds);
+  return {allCons, std::move(X), std::move(model)};
 }
 
 // The position weights computed the plain way, through the window scores
@@ -47,19 +47,16 @@ benchSetup makeSetup(int width, int sequences) {
 // weights of the move.
 void plainWindowScores(benchmark::State &state) {
   benchSetup s = makeSetup(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  modelStruct &model = s.model;
+  const modelStruct &model = s.model;
   long calls = 0;
   for (auto _ : state) {
     for (int i = 0; i < model.numOfSequences; i++)
       for (int k = 0; k < model.numOfMotifs; k++) {
-        const int keep = model.z[i][k];
         double sum = 0;
         for (int p = 0; p < s.X.length[i]; p++) {
-          model.z[i][k] = p;
-          double a = scorePieceByMotifAO(s.X, model, k, i);
+          double a = testsupport::windowCountProduct(s.X, model, k, i, p);
           if (a != 0) sum += a / tableOfBackground(s.X, i, p, model.motifs[k].w);
         }
-        model.z[i][k] = keep;
         benchmark::DoNotOptimize(sum);
         calls++;
       }

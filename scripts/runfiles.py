@@ -576,6 +576,8 @@ class MotifTableRow:
         self.match_strand = fields.get("match_strand", "")
         # Tables written before the match had an E-value lack the column.
         self.match_evalue = fields.get("match_evalue", "")
+        # Tables written before low-complexity motifs were marked lack it.
+        self.low_complexity = fields.get("low_complexity", "") == "yes"
 
     @property
     def significance_value(self):

@@ -50,6 +50,7 @@ section.motif.weak{background:#fafafa;border-style:dashed}
 .group{border-left:4px solid #9db4d3;padding-left:12px;margin:18px 0}
 .badge{display:inline-block;font-size:.75em;font-weight:600;border-radius:10px;padding:1px 8px;margin-left:8px;vertical-align:middle}
 .badge.yes{background:#dff3e4;color:#1a6b35}.badge.no{background:#f3e3e3;color:#8a2a2a}
+.badge.repeat{background:#ece6f5;color:#4b2d7a}
 .logos{display:flex;flex-wrap:wrap;gap:14px;margin-bottom:8px;max-width:100%}
 .logos figure{margin:0;max-width:100%}.logos figcaption{font-size:.8em;color:#5b6472;text-align:center}
 img.logo{max-height:150px;max-width:100%;height:auto;display:block}
@@ -440,8 +441,14 @@ def build(args):
       "</dd>\n" % CLOSE_MATCH)
     w("<dt>known motifs in the input</dt><dd>which known matrices have a site in more of the "
       "input's sequences than in shuffles of them that keep each sequence's dinucleotides: "
-      "what the input is enriched for, whether or not the learning found it as a motif.</dd>\n"
-      "</dl>\n")
+      "what the input is enriched for, whether or not the learning found it as a motif.</dd>\n")
+    if any(row.low_complexity for row in table.values()):
+        w("<dt>low complexity</dt><dd>a motif of repeated sequence (a run of one base, a tandem "
+          "repeat such as (CA)n or (CAG)n, a stretch of evenly mixed bases): its core repeats "
+          "itself with a period of one to three columns. Such sequence stands out of any "
+          "shuffle, so these motifs are not counted as significant unless the analysis ran "
+          "with --keep-low-complexity.</dd>\n")
+    w("</dl>\n")
 
     # Motifs, by significance, near-copies grouped.
     logos = Logos(args.outdir)
@@ -632,6 +639,8 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo, program
     if row is not None and row.assessed:
         badge = ('<span class="badge yes">significant</span>' if row.significant
                  else '<span class="badge no">not significant</span>')
+        if row.low_complexity:
+            badge += '<span class="badge repeat">low complexity</span>'
     w("<section class=\"motif%s\" id=\"motif-%d\">\n<h3>Motif %d%s</h3>\n<div class=\"logos\">\n"
       % (" weak" if weak else "", m.number, m.number, badge))
     if row is not None and matches and core_sites:
@@ -655,6 +664,9 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo, program
              % (esc(row.core_consensus), row.core_start + 1, row.core_end, m.width, row.bits)),
             ("known matches" if matches else "best known match", match_text(row, collections, matches)),
         ]
+        if row.low_complexity:
+            facts.append(("low complexity", "a repeat or a run of few bases (see the legend)%s"
+                          % ("" if row.significant else "; not among the significant motifs")))
         if row.similar:
             facts.append(("similar motifs", ", ".join('<a href="#motif-%d">motif %d</a>' % (k, k)
                                                       for k in row.similar)))

@@ -4,7 +4,9 @@
 #   common <- sequence <- model <- sampler, search <- report <- learning <- driver
 # sampler and search sit side by side (neither includes the other), and of
 # report/ learning includes only the progress printer (report/report.h).
-# main.cpp may include anything.
+# model/bookkeeping.h, the pieces the model's edits are made of, is for
+# model/ alone. main.cpp may include anything. (tools/check_model_writes.sh
+# checks that only model/ writes the model record.)
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -31,6 +33,10 @@ while IFS= read -r line; do
   [ "$to" = "$header" ] && continue  # a header without a folder is local
   if [ "$(rank "$to")" -ge "$(rank "$from")" ]; then
     echo "back edge: $file includes $header" >&2
+    bad=1
+  fi
+  if [ "$header" = model/bookkeeping.h ] && [ "$from" != model ]; then
+    echo "model/bookkeeping.h is for model/ alone: $file includes it" >&2
     bad=1
   fi
   if [ "$from" = learning ] && [ "$to" = report ] && [ "$header" != report/report.h ]; then

@@ -14,3 +14,9 @@ double logWithCheck(double x, float base);
 // L(x) of the model's formulas: logWithCheck(x, 1).
 // Inline, as the posterior and the moves call it in their inner loops.
 inline double lnCheck(double x) { return x > 0 ? std::log(x) : 0; }
+
+// Turns n log weights into plain weights in place, centred on the largest:
+// it becomes 1, so the sum is at least 1 and nothing overflows however far
+// the weights spread, and the weights keep their proportions. A log weight
+// of -inf becomes 0. Returns the sum; 0 (every weight 0) when all are -inf.
+double normalizeWeights(double *weights, int n);

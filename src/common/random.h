@@ -26,6 +26,24 @@ int randomInt(seedWord &seeds, int n);
 // A uniform draw in (0, 1): rand / 2^31, repeated while it is 0.
 double uniformDraw(seedWord &seeds);
 
+// Four draws in proportion to weights, each kept for a reason of its own.
+// All take one uniform draw and the first slot whose running sum reaches
+// it; they differ in how the running sums are made, which decides the slot
+// of a draw that falls within rounding of a boundary, so each move keeps the
+// one its results (the golden runs, the draw-for-draw tests) were made with.
+//   weightedDraw         the sums of q / Q written into q, then a binary
+//                        search: the plain form, for the width moves' three
+//                        options and as the reference of the next one.
+//   drawProportional     weightedDraw's slot from the same sums, stopping at
+//                        the slot and leaving q as it is: the program moves,
+//                        whose weights span every program slot.
+//   drawInBlocks         the sums a block at a time as a tree (the site
+//                        draw weighs every stored position, and a chain of
+//                        additions would wait on itself): another
+//                        association, the same distribution.
+//   drawFromRunningSums  on sums made once by toRunningSums for many draws:
+//                        the uniform draws among empty or large programs.
+
 // First index i in [start, end) with value <= weights[i], or end.
 int binarySearchSample(double value, const double *weights, int start, int end);
 

@@ -26,6 +26,7 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.seededStarts = 0;
   allCons.seededStartsGiven = false;
   allCons.discover = 0;
+  allCons.keepLowComplexity = 0;
   allCons.fastWeights = 0;
   allCons.fastWeightsGiven = false;
   allCons.zprob = kDefaultZprob;

@@ -56,6 +56,7 @@ struct structForAllConstants {
   int seededStarts;    // starts of the seeded motif's search, 0: none (--seeded-starts)
   bool seededStartsGiven;  // --seeded-starts was on the command line
   int discover;        // 1: the discovery pipeline (--discover)
+  int keepLowComplexity;  // 1: motifs of low complexity may be significant (--keep-low-complexity)
   int fastWeights;     // 1: the site draw's window weights in integer log-odds (--fast-weights)
   bool fastWeightsGiven;  // --fast-weights or --no-fast-weights was on the command line
 };

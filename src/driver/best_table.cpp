@@ -102,12 +102,13 @@ int seededMotifNumber(const std::string &infoPath, const std::vector<ReportedMot
 }
 
 void writeFullMotifTable(const std::string &D, const FASTA &X,
-                         const structForAllConstants &allCons, const seededMotif &seeded,
-                         int threads) {
+                         const structForAllConstants &allCons,
+                         const std::vector<seededMotif> &seeded, int threads) {
   std::vector<ReportedMotif> motifs = readReportedMotifs(D + "/pssm.txt");
-  SearchedMotif searched;
-  searched.number = seededMotifNumber(D + "/info.txt", motifs, seeded, X.revFlag == 1);
-  searched.log10p = seeded.log10p;
+  std::vector<SearchedMotif> searched;
+  for (const seededMotif &motif : seeded)
+    searched.push_back(
+        {seededMotifNumber(D + "/info.txt", motifs, motif, X.revFlag == 1), motif.log10p});
   writeMotifTable(D, assessMotifs(X, std::move(motifs), allCons, NullSearch{},
                                   installedCollections(), threads, searched));
 }

@@ -25,10 +25,11 @@ int seededMotifNumber(const std::string &infoPath, const std::vector<ReportedMot
                       const seededMotif &seeded, bool bothStrands);
 
 // Writes run directory D's motif table again, with the significance, from
-// its pssm.txt and info.txt; the motifs' searches are spread over `threads`.
+// its pssm.txt and info.txt (which reported motifs the seeded motifs are);
+// the motifs' searches are spread over `threads`.
 void writeFullMotifTable(const std::string &D, const FASTA &X,
-                         const structForAllConstants &allCons, const seededMotif &seeded,
-                         int threads);
+                         const structForAllConstants &allCons,
+                         const std::vector<seededMotif> &seeded, int threads);
 
 // Empties the significance columns of run directory D's motif table, when it
 // has them: a part's best run carries them, and in a merged analysis only

@@ -134,6 +134,7 @@ enum longOption : int {
   kOptionExact,
   kOptionSeededStarts,
   kOptionDiscover,
+  kOptionKeepLowComplexity,
   kOptionFastWeights,
   kOptionNoFastWeights,
   kOptionMaxMemory,
@@ -151,6 +152,7 @@ const struct option kLongOptions[] = {
     {"exact", no_argument, nullptr, kOptionExact},
     {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
     {"discover", no_argument, nullptr, kOptionDiscover},
+    {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
     {"fast-weights", no_argument, nullptr, kOptionFastWeights},
     {"no-fast-weights", no_argument, nullptr, kOptionNoFastWeights},
     {"max-memory", required_argument, nullptr, kOptionMaxMemory},
@@ -338,6 +340,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionDiscover:
         allCons.discover = 1;
         break;
+      case kOptionKeepLowComplexity:
+        allCons.keepLowComplexity = 1;
+        break;
       case kOptionFastWeights:
       case kOptionNoFastWeights:
         allCons.fastWeights = c == kOptionFastWeights ? 1 : 0;
@@ -461,7 +466,10 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "what the options below turn on one by one)\n");
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior instead of the plain score)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
-                  "0 for none; default: 0, or %d with --discover)\n", kDefaultSeededStarts);
+                  "0 for none; default: 0, or %d with --discover, where it searches for several "
+                  "motifs from at most n random windows)\n", kDefaultSeededStarts);
+  std::fprintf(e, "       --keep-low-complexity (motifs of low-complexity sequence, repeats and runs, "
+                  "may be called significant and, with --discover, are offered to the runs)\n");
   std::fprintf(e, "       --fast-weights (weigh the windows of the site draw in integer log-odds, "
                   "sixteen or eight at a time where the processor can: faster, the draw's "
                   "probabilities within a relative 2e-3 of the exact ones; on with --discover)\n");
@@ -538,10 +546,15 @@ void printSettings(std::FILE *fp, const std::string &filename,
   // holds the lines above alone.
   if (allCons.discover == 1) std::fprintf(fp, "Will discover motifs with the recommended pipeline\n");
   if (allCons.exact == 1) std::fprintf(fp, "Will score models by the exact collapsed posterior\n");
-  if (allCons.seededStarts > 0)
+  if (allCons.seededStarts > 0 && allCons.discover == 1)
+    std::fprintf(fp, "Will search for seeded motifs at several widths and shares of the sequences, "
+                     "from at most %d random windows\n", allCons.seededStarts);
+  else if (allCons.seededStarts > 0)
     std::fprintf(fp, "Will search for the seeded motif from %d starts\n", allCons.seededStarts);
   if (allCons.fastWeights == 1)
     std::fprintf(fp, "Will weigh the site draw's windows in integer log-odds (fast weights)\n");
+  if (allCons.keepLowComplexity == 1)
+    std::fprintf(fp, "Will keep motifs of low complexity among the significant ones\n");
 }
 
 std::string programDirectoryOf(const std::string &exe) {

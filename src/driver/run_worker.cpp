@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/outfile.h"
+#include "common/seeds.h"
 #include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "driver/progress.h"
@@ -31,7 +32,7 @@ void globalBestRecord::offer(double posterior, int run) {
 void performRun(threadStruct &task, int i) {
   const FASTA &X = *task.X;
   const structForAllConstants &allCons = *task.allCons;
-  runWorkspace run(static_cast<unsigned int>(allCons.seed) * static_cast<unsigned int>(i));
+  runWorkspace run(runSeed(allCons.seed, i));
 
   run.status = task.status;
   if (run.status != nullptr) {
@@ -54,11 +55,9 @@ void performRun(threadStruct &task, int i) {
   std::FILE *info = openForWrite(infoPath);
   std::FILE *pssm = openForWrite(pssmPath);
 
-  modelStruct cleanedUp;
-  {
-    modelStruct learned = learnModel(X, M, like, prog, allCons, run, task.seeded);
-    cleanedUp = cleanUpModel(learned, allCons);
-  }
+  // The learned model lives only until it is compacted.
+  const modelStruct cleanedUp =
+      cleanUpModel(learnModel(X, M, like, prog, allCons, run, task.seeded), allCons);
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
   run.publish(runStatus::kWriting, 0);
 

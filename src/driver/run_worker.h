@@ -37,7 +37,7 @@ struct threadStruct {
   std::string fastafile;  // the input as the scripts read it (scriptInput)
   const FASTA *X = nullptr;
   const structForAllConstants *allCons = nullptr;
-  const seededMotif *seeded = nullptr;  // the analysis's seeded motif
+  const std::vector<seededMotif> *seeded = nullptr;  // the analysis's seeded motifs
   const EnrichmentTable *enrichment = nullptr;  // the analysis's, written into each run
   globalBestRecord *globalBest = nullptr;
   analysisIdentity identity;  // recorded in each run's completion marker

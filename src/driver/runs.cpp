@@ -81,7 +81,8 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   beginRuns(plan.command);
 
-  seededMotif seeded = todo.empty() ? seededMotif{} : findSeededMotif(X, allCons);
+  std::vector<seededMotif> seeded =
+      todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
   // A property of the input alone: made once, the same in every run directory.
   const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
@@ -131,7 +132,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   const int best = globalBest.bestRun;
   const bool tableMade = best >= 0 && movedRun != best;
   if (tableMade) {
-    if (todo.empty()) seeded = findSeededMotif(X, allCons);
+    if (todo.empty()) seeded = analysisSeededMotifs(X, allCons);
     writeFullMotifTable(prefix + "/run" + std::to_string(best), X, allCons, seeded,
                         allCons.threads);
   }

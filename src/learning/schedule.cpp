@@ -1,15 +1,15 @@
 // The learning schedule of one run: Gibbs sampling until the posterior stops
 // improving, then clean-up, program resampling, hill climbing, a final
 // clean-up and the exploration of smaller program counts. The best model
-// seen is kept in a preallocated copy; the working model is the chain.
+// seen is kept in a preallocated copy; the working model is the chain. The
+// copies between them follow the edits the moves made (copyModelEdits).
 #include "learning/schedule.h"
 
 #include <chrono>
 
 #include "common/settings.h"
-#include "model/changes.h"
 #include "model/cleanup.h"
-#include "model/init.h"
+#include "model/edits.h"
 #include "report/report.h"
 #include "sampler/clubbing.h"
 #include "sampler/exact_score.h"
@@ -36,9 +36,6 @@ struct Schedule {
   double current = 0;
   double bestSoFar = 0;
   int initW = 0;
-  // Where eModel and best differ: every move on eModel tells it which
-  // sequences it may have changed, every change to best makes it all.
-  sequenceChanges sinceBest{eModel.numOfSequences};
 
   double posteriorOf(const modelStruct &model) const {
     run.stats.posteriorEvaluations++;
@@ -56,7 +53,7 @@ struct Schedule {
   bool scoreMove() {
     current = score();
     if (current > bestSoFar) {
-      sinceBest.copy(eModel, best);
+      copyModelEdits(eModel, best);
       bestSoFar = current;
       return true;
     }
@@ -67,8 +64,7 @@ struct Schedule {
   // step shared by the sampling phase and the extra site sweeps.
   bool siteMove(int k, int i) {
     int changed = samplezAO(X, eModel, k, i, 1.0, allCons, run);
-    sinceBest.touch(i);
-    resetEmptyMotifWidth(eModel, k, allCons);
+    resetEmptyMotifWidth(X, eModel, k, allCons);
     if (changed != 1) return false;
     if (eModel.totMotifs[i] == 0) clubNonMotifsSeq(X, eModel, i, allCons, run);
     return scoreMove();
@@ -85,7 +81,7 @@ struct Schedule {
       for (int k = 0; k < best.numOfMotifs; k++) {
         if (isEmptyMotif(best.motifs[k], allCons)) continue;
         justCopyModel(best, eModel);
-        emptyMotif(eModel, k, initW, allCons);
+        emptyMotif(X, eModel, k, initW, allCons);
         const double without = posteriorOf(eModel);
         if (without > score) {
           justCopyModel(eModel, best);
@@ -97,25 +93,22 @@ struct Schedule {
   }
 
   void cleanBest() {
-    cleanUp(best, initW, allCons);
+    cleanUp(X, best, initW, allCons);
     if (allCons.exact == 1) dropUnpaidMotifs();
     clubNonMotifsTogether(X, best, allCons);
-    removeSmallProgsCompletely(best, allCons.minseqs, allCons, run.seeds);
-    if (allCons.entropy == 1) removeMotifsWithLowEntropy(best, allCons, fp2);
+    removeSmallProgsCompletely(X, best, allCons.minseqs, allCons, run.seeds);
+    if (allCons.entropy == 1) removeMotifsWithLowEntropy(X, best, allCons, fp2);
   }
 
   // A program move of sequence i; true when it changed the membership.
   bool programMove(int i) {
-    const int changed = sampleI(X, eModel, i, run);
-    sinceBest.touch(i);
-    return changed == 1;
+    return sampleI(X, eModel, i, allCons, run) == 1;
   }
 
   // The working model restarts from the best one, whose score becomes the
   // reference even when clean-up lowered it.
   void restartFromBest() {
-    sinceBest.touchAll();
-    sinceBest.copy(best, eModel);
+    copyModelEdits(best, eModel);
     current = score();
     bestSoFar = current;
   }
@@ -140,16 +133,13 @@ void Schedule::samplingPhase() {
       // A width move shifts or refreshes every site of its motif.
       for (int k = 0; k < eModel.numOfMotifs; k++) {
         const int left = sampleLeftEnd(X, eModel, k, allCons, run.seeds);
-        sinceBest.touchAll();
         if (left == 1 && scoreMove()) noimprovement = 0;
-        resetEmptyMotifWidth(eModel, k, allCons);
+        resetEmptyMotifWidth(X, eModel, k, allCons);
         const int right = sampleRightEnd(X, eModel, k, allCons, run.seeds);
-        sinceBest.touchAll();
         if (right == 1 && scoreMove()) noimprovement = 0;
-        resetEmptyMotifWidth(eModel, k, allCons);
+        resetEmptyMotifWidth(X, eModel, k, allCons);
       }
       clubNonMotifs(X, eModel, allCons, run);
-      sinceBest.touchAll();
     }
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
@@ -190,9 +180,7 @@ void Schedule::programResampling() {
   restartFromBest();
   // Fresh memberships over all slots; they replace the best model only if
   // they come to score higher.
-  initializeRandomI(eModel, allCons, run.seeds);
-  sinceBest.touchAll();
-  computeVAVP(eModel, allCons);
+  drawPrograms(X, eModel, eModel.numOfRegProgs, allCons, run.seeds);
   current = score();
   if (fp2) std::fflush(fp2);
   for (long long t = 0; t < programSweeps(); t++) {
@@ -201,42 +189,30 @@ void Schedule::programResampling() {
     for (int i = 0; i < eModel.numOfSequences; i++)
       if (programMove(i)) scoreMove();
   }
-  if (allCons.entropy == 1) {
-    removeMotifsWithLowEntropy(best, allCons, fp2);
-    sinceBest.touchAll();
-  }
+  if (allCons.entropy == 1) removeMotifsWithLowEntropy(X, best, allCons, fp2);
 }
 
 void Schedule::hillClimbing() {
   bestSoFar = posteriorOf(best);
-  sinceBest.copy(best, eModel);
+  copyModelEdits(best, eModel);
   // change: whether the last move of the sweep that changed the model was
   // kept; a sweep is repeated only then.
   int change = 1;
   if (progress) std::fprintf(fp2, "hill climbing: \n");
   // Accepts a greedy move that raised the posterior, otherwise undoes it.
   auto greedyStep = [&]() {
-    if (clubNonMotifsTogether(X, eModel, allCons) == 1) sinceBest.touchAll();
+    clubNonMotifsTogether(X, eModel, allCons);
     current = score();
     if (current > bestSoFar) {
       bestSoFar = current;
-      sinceBest.copy(eModel, best);
+      copyModelEdits(eModel, best);
       if (progress) std::fprintf(fp2, "%lf ", current);
       change = 1;
       return true;
     }
     change = 0;
-    sinceBest.copy(best, eModel);
+    copyModelEdits(best, eModel);
     return false;
-  };
-  // Each move's result, once the changes it may have made are told.
-  auto inSequence = [&](int i, int changed) {
-    sinceBest.touch(i);
-    return changed == 1;
-  };
-  auto inAllSequences = [&](int changed) {
-    sinceBest.touchAll();
-    return changed == 1;
   };
   while (change == 1) {
     run.stats.phases[3].sweeps++;
@@ -244,13 +220,13 @@ void Schedule::hillClimbing() {
     change = 0;
     for (int i = 0; i < eModel.numOfSequences; i++) {
       for (int k = 0; k < eModel.numOfMotifs; k++)
-        if (inSequence(i, pickBestz(X, eModel, k, i, allCons, run))) greedyStep();
-      if (inSequence(i, pickBestI(X, eModel, i, allCons))) greedyStep();
+        if (pickBestz(X, eModel, k, i, allCons, run) == 1) greedyStep();
+      if (pickBestI(X, eModel, i, allCons) == 1) greedyStep();
     }
     for (int k = 0; k < eModel.numOfMotifs; k++) {
       // A rejected left trim leaves this motif's right end for the next sweep.
-      if (inAllSequences(trimLeftEnd(X, eModel, k, allCons)) && !greedyStep()) continue;
-      if (inAllSequences(trimRightEnd(X, eModel, k, allCons))) greedyStep();
+      if (trimLeftEnd(X, eModel, k, allCons) == 1 && !greedyStep()) continue;
+      if (trimRightEnd(X, eModel, k, allCons) == 1) greedyStep();
     }
     if (fp1) std::fprintf(fp1, "0 %lf\n", current);
   }
@@ -266,16 +242,12 @@ void Schedule::finalCleanUp() {
 
 void Schedule::programCountExploration(modelStruct &best1) {
   const int inits = eModel.numOfRegProgs;
-  // From here on eModel is followed against best1, and best is copied whole.
-  sinceBest.touchAll();
-  sequenceChanges sinceBest1(eModel.numOfSequences);
+  // From here on eModel is the chain of best1, and best is copied whole.
   for (int newi = 1; newi <= inits; newi++) {
     justCopyModel(best, eModel);
     justCopyModel(best, best1);
     double bestSoFar1 = score();
-    initializeRandomIspecial(eModel, allCons, run.seeds, newi);
-    sinceBest1.touchAll();
-    computeVAVP(eModel, allCons);
+    drawPrograms(X, eModel, newi, allCons, run.seeds);
     current = score();
     if (progress) {
       std::fprintf(fp2,
@@ -291,17 +263,15 @@ void Schedule::programCountExploration(modelStruct &best1) {
       run.publish(runStatus::kExploring, t);
       if (fp1) std::fprintf(fp1, "%lld %lf\n", t, current);
       for (int i = 0; i < eModel.numOfSequences; i++) {
-        const int changed = sampleIlimitedProgs(X, eModel, i, newi, run);
-        sinceBest1.touch(i);
-        if (changed != 1) continue;
+        if (sampleIlimitedProgs(X, eModel, i, newi, allCons, run) != 1) continue;
         current = score();
         if (current > bestSoFar1) {
-          sinceBest1.copy(eModel, best1);
+          copyModelEdits(eModel, best1);
           bestSoFar1 = current;
         }
       }
     }
-    removeSmallProgsCompletely(best1, allCons.minseqs, allCons, run.seeds);
+    removeSmallProgsCompletely(X, best1, allCons.minseqs, allCons, run.seeds);
     clubNonMotifsTogether(X, best1, allCons);
     current = posteriorOf(best1);
     if (current > bestSoFar) {
@@ -314,14 +284,11 @@ void Schedule::programCountExploration(modelStruct &best1) {
 // The best model with the seeded motif in a free slot replaces it when it
 // scores higher.
 void Schedule::seededMotifOffer(const seededMotif &seeded) {
-  sinceBest.touchAll();
-  sinceBest.copy(best, eModel);
-  const bool placed = placeSeededMotif(X, eModel, seeded, allCons);
-  sinceBest.touchAll();
-  if (!placed) return;
+  copyModelEdits(best, eModel);
+  if (!placeSeededMotif(X, eModel, seeded, allCons)) return;
   const double with = score();
   if (with > posteriorOf(best)) {
-    sinceBest.copy(eModel, best);
+    copyModelEdits(eModel, best);
     bestSoFar = with;
   }
 }
@@ -330,7 +297,7 @@ void Schedule::seededMotifOffer(const seededMotif &seeded) {
 
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
                        const structForAllConstants &allCons, runWorkspace &run,
-                       const seededMotif *seeded) {
+                       const std::vector<seededMotif> *seeded) {
   const auto start = std::chrono::steady_clock::now();
   run.stats = LearnStats();
   run.reserve(X, eModel);
@@ -363,7 +330,8 @@ modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std:
   timed(phases[3], [&] { s.hillClimbing(); });
   s.finalCleanUp();
   timed(phases[4], [&] { s.programCountExploration(best1); });
-  if (seeded != nullptr) s.seededMotifOffer(*seeded);
+  if (seeded != nullptr)
+    for (const seededMotif &motif : *seeded) s.seededMotifOffer(motif);
   run.stats.totalSeconds = secondsSince(start);
   return best;
 }

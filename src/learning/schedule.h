@@ -12,8 +12,8 @@ struct structForAllConstants;
 // Learns from the starting model eModel (which becomes the working chain) and
 // returns the best model seen. fp1: the posterior trace or null; fp2: the
 // progress file or null. Draws on run.seeds, uses run's scratch and records
-// what it did in run.stats. The seeded motif, when given and found, is
-// offered to the best model last.
+// what it did in run.stats. The seeded motifs, when given, are offered to
+// the best model last, one after another.
 modelStruct learnModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, std::FILE *fp2,
                        const structForAllConstants &allCons, runWorkspace &run,
-                       const seededMotif *seeded = nullptr);
+                       const std::vector<seededMotif> *seeded = nullptr);

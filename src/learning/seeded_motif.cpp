@@ -3,8 +3,9 @@
 #include "learning/seeded_motif.h"
 
 #include "common/settings.h"
-#include "model/cleanup.h"
+#include "model/edits.h"
 #include "model/placement.h"
+#include "search/seeded_motifs.h"
 
 namespace {
 
@@ -15,6 +16,14 @@ int storedStart(const FASTA &X, const AlignedSite &site, int w) {
 
 }  // namespace
 
+std::vector<seededMotif> analysisSeededMotifs(const FASTA &X, const structForAllConstants &allCons) {
+  if (allCons.discover != 1) return {findSeededMotif(X, allCons)};
+  std::vector<seededMotif> offered;
+  for (seededMotif &motif : findSeededMotifs(X, allCons))
+    if (!motif.lowComplexity || allCons.keepLowComplexity == 1) offered.push_back(std::move(motif));
+  return offered;
+}
+
 bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,
                       const structForAllConstants &allCons) {
   const std::vector<AlignedSite> &sites = seeded.alignment.sites;
@@ -23,24 +32,20 @@ bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &se
   while (k < eModel.numOfMotifs && !isEmptyMotif(eModel.motifs[k], allCons)) k++;
   if (k == eModel.numOfMotifs) return false;
   const int w = seeded.width;
-  emptyMotif(eModel, k, w, allCons);
+  emptyMotif(X, eModel, k, w, allCons);
   int placed = 0, met = 0;
   for (const AlignedSite &site : sites) {
-    const int i = site.seq;
-    eModel.z[i][k] = storedStart(X, site, w);
-    const int test = pieceContainsNorOverlaps(X, eModel, i, k);
+    const int pos = storedStart(X, site, w);
+    const int test = placementAt(X, eModel, site.seq, k, pos, w);
     if (test != 0) {
-      eModel.z[i][k] = -1;
       met += test == 2;
       continue;
     }
-    recordSite(X, eModel, i, k, eModel.z[i][k]);
-    siteGained(eModel, eModel.I[i], k);
-    addMotifCounts(X, eModel, k, i, allCons);
+    moveSite(X, eModel, site.seq, k, pos, allCons);
     placed++;
   }
   if (4 * met > static_cast<int>(sites.size()) || placed < allCons.minsites) {
-    emptyMotif(eModel, k, allCons.initw, allCons);
+    emptyMotif(X, eModel, k, allCons.initw, allCons);
     return false;
   }
   return true;

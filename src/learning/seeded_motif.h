@@ -10,12 +10,20 @@
 struct structForAllConstants;
 
 // Puts the seeded motif's sites into the model's first empty motif slot,
-// leaving out those that meet another motif's site. Returns false, the model
-// unchanged, when there is no empty slot, when most of its sites meet sites
-// already there (more than a quarter of them: the motif is in the model) or
-// when fewer than -S remain.
+// leaving out those that meet another motif's site. Returns false, the slot
+// left empty (the model as it was but for the rounding of its running sums),
+// when there is no empty slot, when more than a quarter of its sites meet
+// sites already there (the motif is in the model) or when fewer than -S
+// remain.
 bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,
                       const structForAllConstants &allCons);
+
+// The seeded motifs offered to every run of the analysis, in the order they
+// are offered: with --discover those of the several-motif search (see
+// search/seeded_motifs), low-complexity ones only with
+// --keep-low-complexity; otherwise the one seeded motif of findSeededMotif,
+// empty when its search is off or found nothing.
+std::vector<seededMotif> analysisSeededMotifs(const FASTA &X, const structForAllConstants &allCons);
 
 // The number (from 1, in slot order) of the model's motif that holds half of
 // the seeded motif's sites or more, 0 when none does.

@@ -21,52 +21,19 @@ int programSize(const modelStruct &eModel, int p, const structForAllConstants &a
   return static_cast<int>(std::lround(eModel.gammaCounts[p] - allCons.pseudoGamma));
 }
 
-bool emptyWithin(const countStruct &motif, const structForAllConstants &allCons) {
-  return std::fabs(motif.total - 4 * allCons.pseudo) <= kTolerance;
-}
-
-// Clears every site of motif k; the counts are left to the caller.
-void clearSites(modelStruct &eModel, int k) {
-  for (int i = 0; i < eModel.numOfSequences; i++)
-    if (eModel.z[i][k] != -1) clearSite(eModel, i, k);
-}
-
-void resetColumns(countStruct &motif, int width, double pseudo) {
-  motif.w = width;
-  for (int b = 0; b < 4; b++)
-    for (int j = 0; j < width; j++) motif.counts[b][j] = pseudo;
-  motif.total = 4 * pseudo;
-}
-
 }  // namespace
 
-void resetEmptyMotifWidth(modelStruct &eModel, int mot, const structForAllConstants &allCons) {
-  countStruct &motif = eModel.motifs[mot];
-  if (!emptyWithin(motif, allCons)) return;
-  // The columns of an empty motif already hold the pseudocount.
-  if (motif.w > allCons.initw) motif.w = allCons.initw;
-  computePartZ(eModel, mot, allCons);
-}
-
-void emptyMotif(modelStruct &eModel, int k, int initW, const structForAllConstants &allCons) {
-  for (int i = 0; i < eModel.numOfSequences; i++)
-    if (eModel.z[i][k] != -1) siteLost(eModel, eModel.I[i], k);
-  clearSites(eModel, k);
-  resetColumns(eModel.motifs[k], initW, allCons.pseudo);
-  computePartZ(eModel, k, allCons);
-}
-
-void cleanUp(modelStruct &eModel, int initW, const structForAllConstants &allCons) {
+void cleanUp(const FASTA &X, modelStruct &eModel, int initW, const structForAllConstants &allCons) {
   for (int k = 0; k < eModel.numOfMotifs; k++) {
-    countStruct &motif = eModel.motifs[k];
+    const countStruct &motif = eModel.motifs[k];
     if (motifSites(motif, allCons) >= allCons.minsites) continue;
     if (isEmptyMotif(motif, allCons)) continue;
-    emptyMotif(eModel, k, initW, allCons);
+    emptyMotif(X, eModel, k, initW, allCons);
   }
 }
 
-int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllConstants &allCons,
-                               seedWord &seeds) {
+int removeSmallProgsCompletely(const FASTA &X, modelStruct &eModel, int s,
+                               const structForAllConstants &allCons, seedWord &seeds) {
   const int R = eModel.numOfRegProgs;
   std::vector<double> empty(R, 0.0), nonempty(R, 0.0);
   int total = 0, last = -1, emptyOne = -1, sum = 0;
@@ -89,7 +56,7 @@ int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllCon
 
   if (total >= allCons.minseqs) {
     for (int i = 0; i < eModel.numOfSequences; i++)
-      if (empty[eModel.I[i]] == 1) moveToProgram(eModel, i, emptyOne);
+      if (empty[eModel.I[i]] == 1) moveToProgram(X, eModel, i, emptyOne, allCons);
     return 1;
   }
 
@@ -102,7 +69,7 @@ int removeSmallProgsCompletely(modelStruct &eModel, int s, const structForAllCon
   toRunningSums(nonempty.data(), R, sum);
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (empty[eModel.I[i]] == 1)
-      moveToProgram(eModel, i, drawFromRunningSums(nonempty.data(), R, seeds));
+      moveToProgram(X, eModel, i, drawFromRunningSums(nonempty.data(), R, seeds), allCons);
   return 1;
 }
 
@@ -120,11 +87,11 @@ int numberOfCols(const modelStruct &eModel, int mot, double cutoff) {
   return cols;
 }
 
-void removeMotifsWithLowEntropy(modelStruct &eModel, const structForAllConstants &allCons,
-                                std::FILE *fp2) {
+void removeMotifsWithLowEntropy(const FASTA &X, modelStruct &eModel,
+                                const structForAllConstants &allCons, std::FILE *fp2) {
   for (int k = 0; k < eModel.numOfMotifs; k++) {
-    countStruct &motif = eModel.motifs[k];
-    if (emptyWithin(motif, allCons)) {
+    const countStruct &motif = eModel.motifs[k];
+    if (isEmptyMotif(motif, allCons)) {
       if (fp2) std::fprintf(fp2, "motif %d is empty\n", k);
       continue;
     }
@@ -137,15 +104,7 @@ void removeMotifsWithLowEntropy(modelStruct &eModel, const structForAllConstants
       std::fprintf(fp2, "\n");
       std::fflush(fp2);
     }
-    clearSites(eModel, k);
-    motif.total = 4 * allCons.pseudo;
-    // Every sequence now lacks the motif.
-    for (int p = 0; p < eModel.numOfRegProgs; p++) {
-      eModel.VAcounts[p][k] = eModel.gammaCounts[p] - allCons.pseudoGamma + allCons.pseudoA;
-      eModel.VPcounts[p][k] = allCons.pseudoP;
-    }
-    resetColumns(motif, allCons.initw, allCons.pseudo);
-    eModel.partZ[k] = 0;
+    emptyMotifRecountingPresence(X, eModel, k, allCons);
   }
 }
 
@@ -213,6 +172,7 @@ modelStruct cleanUpModel(const modelStruct &eModel, const structForAllConstants 
       out.VAcounts[r][q] = eModel.VAcounts[progRank[r][1]][motRank[q][1]];
       out.VPcounts[r][q] = eModel.VPcounts[progRank[r][1]][motRank[q][1]];
     }
+  out.changes = sequenceChanges(N);
   out.motifs.resize(K);
   out.partZ.resize(K);
   for (int q = 0; q < K; q++) {

@@ -53,8 +53,11 @@ siteTally checkSites(const FASTA &X, const modelStruct &eModel, int &ok) {
         unsigned char code = X.seq[i][start + j];
         if (code < 4) tally.counts[k][code][j] += 1;
       }
-      double recomputed = scorePieceByTable(eModel, k, i, start, X);
-      if (differs(recomputed, eModel.zDenom[i][k])) {
+      // An unusable window has no background to recount (checkPlacements
+      // reports it).
+      const bool usable = start >= 0 && start + w <= X.length[i] && X.noN[i][start] >= w;
+      double recomputed = usable ? scorePieceByTable(eModel, k, i, start, X) : 0;
+      if (usable && differs(recomputed, eModel.zDenom[i][k])) {
         std::printf("zDenom for i %d, k %d is %lf, but recorded as %lf.\n", i, k, recomputed,
                     eModel.zDenom[i][k]);
         ok = 0;
@@ -157,10 +160,24 @@ void checkPrograms(const modelStruct &eModel, const structForAllConstants &allCo
   }
 }
 
-void checkOverlaps(const FASTA &X, const modelStruct &eModel, int &ok) {
-  if (eModel.numOfMotifs == 0) return;
+// Every site lies in a usable window (inside its sequence, over known bases)
+// and meets no other site of its sequence, on either strand: with both
+// strands a site also holds the mirror of its window, so two sites may not
+// meet through a mirror either. Every pair of motifs is looked at.
+void checkPlacements(const FASTA &X, const modelStruct &eModel, int &ok) {
   for (int i = 0; i < eModel.numOfSequences; i++) {
-    if (pieceContainsNorOverlaps(X, eModel, i, 0) != 2) continue;
+    bool overlap = false;
+    for (int k = 0; k < eModel.numOfMotifs; k++) {
+      if (eModel.z[i][k] == -1) continue;
+      const int placement = pieceContainsNorOverlaps(X, eModel, i, k);
+      if (placement == 1) {
+        std::printf("seq %d: the site of motif %d at %d is not a usable window.\n", i, k,
+                    eModel.z[i][k]);
+        ok = 0;
+      }
+      overlap = overlap || placement == 2;
+    }
+    if (!overlap) continue;
     // The report and its list of sites go out in one write, so that another
     // thread's output cannot land inside the list.
     std::string text;
@@ -185,7 +202,7 @@ int checkConsistency(const FASTA &X, const modelStruct &eModel,
   siteTally tally = checkSites(X, eModel, ok);
   checkMotifs(eModel, tally, allCons, ok);
   checkPrograms(eModel, allCons, ok);
-  checkOverlaps(X, eModel, ok);
+  checkPlacements(X, eModel, ok);
   return ok;
 }
 

@@ -5,11 +5,10 @@
 #include <numeric>
 #include <vector>
 
-#include "common/mathx.h"
 #include "common/random.h"
 #include "common/settings.h"
+#include "model/bookkeeping.h"
 #include "model/placement.h"
-#include "sequence/background.h"
 
 modelStruct initializeRandomModel(const FASTA &X, const structForAllConstants &allCons,
                                   seedWord &seeds) {
@@ -27,6 +26,7 @@ void initializeRandomI(modelStruct &eModel, const structForAllConstants &allCons
 
 void initializeRandomIspecial(modelStruct &eModel, const structForAllConstants &allCons,
                               seedWord &seeds, int number) {
+  eModel.changes.touchAll();
   for (int p = 0; p < eModel.numOfRegProgs; p++) eModel.gammaCounts[p] = allCons.pseudoGamma;
   for (int i = 0; i < eModel.numOfSequences; i++) {
     eModel.I[i] = randomInt(seeds, number);
@@ -37,6 +37,7 @@ void initializeRandomIspecial(modelStruct &eModel, const structForAllConstants &
 void initializeRandomz(const FASTA &X, modelStruct &eModel,
                        const structForAllConstants &allCons, seedWord &seeds) {
   const int m = eModel.numOfMotifs;
+  eModel.changes.touchAll();
   eModel.VAcounts.fill(allCons.pseudoA);
   eModel.VPcounts.fill(allCons.pseudoP);
   eModel.z.fill(-1);
@@ -50,22 +51,17 @@ void initializeRandomz(const FASTA &X, modelStruct &eModel,
     for (int k : order) {
       double R = uniformDraw(seeds);
       if (R <= allCons.zprob && pickAz(X, eModel, i, k, seeds) != -1) {
-        eModel.zDenom[i][k] = scorePieceByTable(eModel, k, i, eModel.z[i][k], X);
-        eModel.totDenom += lnCheck(eModel.zDenom[i][k]);
+        recordSite(X, eModel, i, k, eModel.z[i][k]);
         if (eModel.totDenom >= 0) std::printf("debug470");
       }
-      if (eModel.z[i][k] == -1) {
-        eModel.VAcounts[eModel.I[i]][k] += 1;
-      } else {
-        eModel.VPcounts[eModel.I[i]][k] += 1;
-        eModel.totMotifs[i] += 1;
-      }
+      (eModel.z[i][k] == -1 ? eModel.VAcounts : eModel.VPcounts)[eModel.I[i]][k] += 1;
     }
   }
 }
 
 int pickAz(const FASTA &X, modelStruct &eModel, int seq, int mot, seedWord &seeds) {
   const int n = X.length[seq] - eModel.motifs[mot].w + 1;
+  eModel.changes.touch(seq);
   if (n > 0) {
     for (int attempt = 0; attempt < 19; attempt++) {
       eModel.z[seq][mot] = randomInt(seeds, n);

@@ -1,4 +1,5 @@
-// The model record: construction, recounts, incremental site bookkeeping, copies.
+// The model record: construction, recounts, the record keeping the edits
+// are made of, and copies.
 #include "model/model.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include "common/fatal.h"
 #include "common/mathx.h"
 #include "common/settings.h"
+#include "model/bookkeeping.h"
+#include "model/consistency.h"
+#include "model/placement.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ int motifSites(const countStruct &motif, const structForAllConstants &allCons) {
 }
 
 void clearSite(modelStruct &eModel, int seq, int mot) {
+  eModel.changes.touch(seq);
   eModel.z[seq][mot] = -1;
   eModel.totMotifs[seq] -= 1;
   eModel.totDenom -= lnCheck(eModel.zDenom[seq][mot]);
@@ -57,8 +62,16 @@ bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstant
   return std::fabs(eModel.gammaCounts[p] - allCons.pseudoGamma) < kTolerance;
 }
 
-double &stateCount(modelStruct &eModel, int seq, int p, int k) {
+double stateCount(const modelStruct &eModel, int seq, int p, int k) {
   return eModel.z[seq][k] >= 0 ? eModel.VPcounts[p][k] : eModel.VAcounts[p][k];
+}
+
+void recordSite(const FASTA &X, modelStruct &eModel, int seq, int mot, int pos) {
+  eModel.changes.touch(seq);
+  eModel.z[seq][mot] = pos;
+  eModel.totMotifs[seq] += 1;
+  eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, pos, X);
+  eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
 }
 
 void siteGained(modelStruct &eModel, int p, int mot) {
@@ -71,20 +84,31 @@ void siteLost(modelStruct &eModel, int p, int mot) {
   eModel.VPcounts[p][mot] -= 1;
 }
 
+namespace {
+
+// Adds step to program p's presence count of every motif as sequence seq
+// has it or lacks it.
+void addPresence(modelStruct &eModel, int seq, int p, double step) {
+  const int *zRow = eModel.z[seq];
+  double *absent = eModel.VAcounts[p];
+  double *present = eModel.VPcounts[p];
+  for (int k = 0; k < eModel.numOfMotifs; k++) (zRow[k] >= 0 ? present[k] : absent[k]) += step;
+}
+
+}  // namespace
+
 void leaveProgram(modelStruct &eModel, int seq, int p) {
+  eModel.changes.touch(seq);
+  eModel.I[seq] = -1;
   eModel.gammaCounts[p] -= 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) -= 1;
+  addPresence(eModel, seq, p, -1);
 }
 
 void joinProgram(modelStruct &eModel, int seq, int p) {
+  eModel.changes.touch(seq);
   eModel.I[seq] = p;
   eModel.gammaCounts[p] += 1;
-  for (int k = 0; k < eModel.numOfMotifs; k++) stateCount(eModel, seq, p, k) += 1;
-}
-
-void moveToProgram(modelStruct &eModel, int seq, int p) {
-  leaveProgram(eModel, seq, eModel.I[seq]);
-  joinProgram(eModel, seq, p);
+  addPresence(eModel, seq, p, 1);
 }
 
 modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCons) {
@@ -113,6 +137,7 @@ modelStruct allocateModel(int numOfSequences, const structForAllConstants &allCo
   model.VPcounts = Matrix<double>(r, m, 0.0);
   model.gammaCounts.assign(r, 0.0);
   model.partZ.assign(m, 0.0);
+  model.changes = sequenceChanges(n);
   return model;
 }
 
@@ -197,41 +222,18 @@ void removeMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
 }
 
 modelStruct makeACopyOfModel(const modelStruct &from) {
-  // Same dimensions and capacities; every meaningful value copied.
+  // Same dimensions and capacities; every meaningful value copied, and made
+  // equal to no other model (sequenceChanges' copy).
   modelStruct to = from;
   return to;
 }
 
-void copySummaries(const modelStruct &from, modelStruct &to) {
-  to.totDenom = from.totDenom;
-  to.minW = from.minW;
-  to.maxW = from.maxW;
-  std::copy(from.gammaCounts.begin(), from.gammaCounts.end(), to.gammaCounts.begin());
-  to.VAcounts.copyFrom(from.VAcounts);
-  to.VPcounts.copyFrom(from.VPcounts);
-  // Columns past a motif's width are never read before they are recounted.
-  for (int k = 0; k < from.numOfMotifs; k++) {
-    const countStruct &src = from.motifs[k];
-    countStruct &dst = to.motifs[k];
-    dst.w = src.w;
-    for (int b = 0; b < 4; b++) std::copy(src.counts[b], src.counts[b] + src.w, dst.counts[b]);
-    dst.total = src.total;
-    to.partZ[k] = from.partZ[k];
-  }
-}
-
-void copySequenceRecord(const modelStruct &from, modelStruct &to, int seq) {
-  const int m = from.numOfMotifs;
-  std::copy(from.z[seq], from.z[seq] + m, to.z[seq]);
-  std::copy(from.zDenom[seq], from.zDenom[seq] + m, to.zDenom[seq]);
-  to.totMotifs[seq] = from.totMotifs[seq];
-  to.I[seq] = from.I[seq];
-}
-
-void justCopyModel(const modelStruct &from, modelStruct &to) {
-  copySummaries(from, to);
-  to.z.copyFrom(from.z);
-  to.zDenom.copyFrom(from.zDenom);
-  std::copy(from.totMotifs.begin(), from.totMotifs.end(), to.totMotifs.begin());
-  std::copy(from.I.begin(), from.I.end(), to.I.begin());
+void validateEdit(const FASTA &X, const modelStruct &eModel, const structForAllConstants &allCons) {
+#ifdef CISPROG_VALIDATE_EDITS
+  checkConsistencyAndPrint(X, eModel, "The model is inconsistent after an edit.\n", allCons);
+#else
+  (void)X;
+  (void)eModel;
+  (void)allCons;
+#endif
 }

@@ -1,38 +1,57 @@
-// The model record of one run and its count bookkeeping.
+// The model record of one run: its fields, the questions asked of it, its
+// construction, its recounts and its copies. Only src/model/ writes it: the
+// rest of the program reads it and changes it through the edits of
+// model/edits.h.
 #pragma once
-
-#include "common/matrix.h"
-#include "sequence/fasta.h"
 
 #include <vector>
 
+#include "common/matrix.h"
+#include "model/changes.h"
+#include "sequence/fasta.h"
+
 struct structForAllConstants;
+
+// Outside src/model/ the record is read only. tools/check_model_writes.sh
+// compiles every other source file with CISPROG_MODEL_READ_ONLY, which makes
+// each field const, so that an assignment to a field anywhere else fails to
+// compile.
+#ifdef CISPROG_MODEL_READ_ONLY
+template <typename T>
+using modelField = const T;
+#else
+template <typename T>
+using modelField = T;
+#endif
 
 // One motif: its width and column counts.
 struct countStruct {
-  int w = 0;                 // current width
-  Matrix<double> counts;     // 4 x maxW: pseudo + sites with base b in column j
-  double total = 0;          // 4*pseudo + number of sites
+  modelField<int> w = 0;              // current width
+  modelField<Matrix<double>> counts;  // 4 x maxW: pseudo + sites with base b in column j
+  modelField<double> total = 0;       // 4*pseudo + number of sites
 };
 
 // The whole state of one run: sites, programs and every count the score
-// needs, kept current by the moves.
+// needs, kept current by the edits.
 struct modelStruct {
-  int numOfSequences = 0;
-  int numOfRegProgs = 0;
-  int numOfMotifs = 0;
-  int minW = 0;
-  int maxW = 0;
-  Matrix<int> z;              // site start of motif k in sequence i, or -1
-  Matrix<double> zDenom;      // background of the site's window, 0 when absent
-  double totDenom = 0;        // sum of ln zDenom over present sites
-  std::vector<int> I;         // program of each sequence
-  std::vector<countStruct> motifs;
-  std::vector<int> totMotifs; // motifs present in each sequence
-  Matrix<double> VAcounts;    // pseudoA + sequences of program p without motif k
-  Matrix<double> VPcounts;    // pseudoP + sequences of program p with motif k
-  std::vector<double> gammaCounts;  // pseudoGamma + sequences of program p
-  std::vector<double> partZ;  // log score term of each motif
+  modelField<int> numOfSequences = 0;
+  modelField<int> numOfRegProgs = 0;
+  modelField<int> numOfMotifs = 0;
+  modelField<int> minW = 0;
+  modelField<int> maxW = 0;
+  modelField<Matrix<int>> z;               // site start of motif k in sequence i, or -1
+  modelField<Matrix<double>> zDenom;       // background of the site's window, 0 when absent
+  modelField<double> totDenom = 0;         // sum of ln zDenom over present sites
+  modelField<std::vector<int>> I;          // program of each sequence
+  modelField<std::vector<countStruct>> motifs;
+  modelField<std::vector<int>> totMotifs;  // motifs present in each sequence
+  modelField<Matrix<double>> VAcounts;     // pseudoA + sequences of program p without motif k
+  modelField<Matrix<double>> VPcounts;     // pseudoP + sequences of program p with motif k
+  modelField<std::vector<double>> gammaCounts;  // pseudoGamma + sequences of program p
+  modelField<std::vector<double>> partZ;   // log score term of each motif
+  // What the edits changed since the last copy. Kept by the copies from this
+  // model as well as into it, so it may change when the model is read only.
+  mutable sequenceChanges changes;
 };
 
 // True when the motif has no site: |total - 4*pseudo| < kTolerance.
@@ -48,24 +67,7 @@ bool isEmptyProgram(const modelStruct &eModel, int p, const structForAllConstant
 
 // The presence count of program p that agrees with sequence seq on motif k:
 // VPcounts when seq carries a site of k, VAcounts when it lacks one.
-double &stateCount(modelStruct &eModel, int seq, int p, int k);
-
-// The presence counts of program p after one of its sequences gained a site
-// of motif mot (VP up, VA down) or lost one (VA up, VP down).
-void siteGained(modelStruct &eModel, int p, int mot);
-void siteLost(modelStruct &eModel, int p, int mot);
-
-// Program membership of one sequence with its gammaCounts, VAcounts and
-// VPcounts: leaveProgram takes seq out of program p, joinProgram puts it into
-// p (and sets I[seq]), moveToProgram does both from its current program.
-void leaveProgram(modelStruct &eModel, int seq, int p);
-void joinProgram(modelStruct &eModel, int seq, int p);
-void moveToProgram(modelStruct &eModel, int seq, int p);
-
-// Takes the site of motif mot out of sequence seq's record: its start, its
-// window background (and that term of totDenom) and its place in totMotifs.
-// The motif's counts and the presence counts are the caller's.
-void clearSite(modelStruct &eModel, int seq, int mot);
+double stateCount(const modelStruct &eModel, int seq, int p, int k);
 
 // A model of the given dimensions with every value zero and every motif of
 // width initw; the 2^m check of the null model included.
@@ -83,21 +85,15 @@ void computeCountsMotif(const FASTA &X, modelStruct &eModel, int mot,
                         const structForAllConstants &allCons);
 void computePartZ(modelStruct &eModel, int mot, const structForAllConstants &allCons);
 void computeVAVP(modelStruct &eModel, const structForAllConstants &allCons);
-// Adds (removes) the site at z[seq][mot] to (from) the motif's counts, total
-// and partZ; z, zDenom, totDenom, totMotifs and presence are the caller's.
-void addMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
-                    const structForAllConstants &allCons);
-void removeMotifCounts(const FASTA &X, modelStruct &eModel, int mot, int seq,
-                       const structForAllConstants &allCons);
 
 // A new model equal to `from`.
 modelStruct makeACopyOfModel(const modelStruct &from);
 // Overwrites `to` (same dimensions) with `from` without allocating.
 void justCopyModel(const modelStruct &from, modelStruct &to);
-// The two halves of that copy. The summaries: whatever does not belong to
-// one sequence (the motifs' widths, counts and partZ, the presence counts,
-// the program sizes, totDenom, the width bounds), a size independent of
-// the number of sequences. A sequence's record: its row of z and zDenom,
-// its totMotifs and its program.
-void copySummaries(const modelStruct &from, modelStruct &to);
-void copySequenceRecord(const modelStruct &from, modelStruct &to, int seq);
+// The same, moving only what can differ: the summaries (whatever does not
+// belong to one sequence: the motifs' widths, counts and partZ, the presence
+// counts, the program sizes, totDenom, the width bounds) and the records of
+// the sequences that the edits of either model changed since the two were
+// last made equal. Two models not made equal by their last copies are copied
+// whole.
+void copyModelEdits(const modelStruct &from, modelStruct &to);

@@ -20,8 +20,10 @@ bool meets(int aStart, int aEnd, int bStart, int bEnd) { return aStart <= bEnd &
 int reverseLocation(const FASTA &X, int seq, int pos) { return X.length[seq] - pos; }
 
 int pieceContainsNorOverlaps(const FASTA &X, const modelStruct &eModel, int seq, int mot) {
-  const int s = eModel.z[seq][mot];
-  const int w = eModel.motifs[mot].w;
+  return placementAt(X, eModel, seq, mot, eModel.z[seq][mot], eModel.motifs[mot].w);
+}
+
+int placementAt(const FASTA &X, const modelStruct &eModel, int seq, int mot, int s, int w) {
   if (s < 0) return 1;
   if (s + w > X.length[seq] || s >= X.length[seq] || X.noN[seq][s] < w) return 1;
   const int e = s + w - 1;
@@ -37,41 +39,6 @@ int pieceContainsNorOverlaps(const FASTA &X, const modelStruct &eModel, int seq,
     if (meets(mirror - eModel.motifs[k].w, mirror - 1, s, e)) return 2;
   }
   return 0;
-}
-
-int pieceOverlapsWith(const FASTA &X, const modelStruct &eModel, int seq, int mot,
-                      int *overlaps) {
-  const int K = eModel.numOfMotifs;
-  const int s = eModel.z[seq][mot];
-  const int e = s + eModel.motifs[mot].w - 1;
-  const int *zRow = eModel.z[seq];
-  std::fill(overlaps, overlaps + K, 0);
-  int n = 0;
-  for (int k = 0; k < K; k++) {
-    if (k == mot || zRow[k] == -1) continue;
-    if (meets(zRow[k], zRow[k] + eModel.motifs[k].w - 1, s, e)) overlaps[n++] = k;
-  }
-  if (X.revFlag == 1) {
-    // Motifs met on the same strand are listed once only.
-    const int sameStrand = n;
-    for (int k = 0; k < K; k++) {
-      if (k == mot || zRow[k] == -1) continue;
-      bool already = false;
-      for (int t = 0; t < sameStrand; t++)
-        if (overlaps[t] == k) already = true;
-      if (already) continue;
-      int mirror = reverseLocation(X, seq, zRow[k]);
-      if (meets(mirror - eModel.motifs[k].w, mirror - 1, s, e)) overlaps[n++] = k;
-    }
-  }
-  return n;
-}
-
-void recordSite(const FASTA &X, modelStruct &eModel, int seq, int mot, int pos) {
-  eModel.z[seq][mot] = pos;
-  eModel.totMotifs[seq] += 1;
-  eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, pos, X);
-  eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
 }
 
 double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos, const FASTA &X) {

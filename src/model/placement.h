@@ -5,13 +5,14 @@
 #include "model/model.h"
 
 // 0: usable and free; 1: absent or unusable window; 2: meets another site
-// (or, with both strands, another site's mirror).
+// (or, with both strands, another site's mirror). Of motif mot's site in
+// sequence seq as the model holds it.
 int pieceContainsNorOverlaps(const FASTA &X, const modelStruct &eModel, int seq, int mot);
 
-// Lists in overlaps[] (K entries, zeroed first) the motifs whose windows or
-// mirrored windows meet motif mot's window; returns their number.
-int pieceOverlapsWith(const FASTA &X, const modelStruct &eModel, int seq, int mot,
-                      int *overlaps);
+// The same for a window of motif mot at pos of width w in sequence seq,
+// whatever the model holds for mot there: the test of a site before it is
+// placed, moved or grown.
+int placementAt(const FASTA &X, const modelStruct &eModel, int seq, int mot, int pos, int w);
 
 // length[seq] - pos.
 int reverseLocation(const FASTA &X, int seq, int pos);
@@ -20,9 +21,3 @@ int reverseLocation(const FASTA &X, int seq, int pos);
 // fatal stop.
 double scorePieceByTable(const modelStruct &eModel, int mot, int seq, int pos,
                          const FASTA &X);
-
-// Puts motif mot's site of sequence seq at pos into the sequence's record,
-// the counterpart of clearSite: its start, its window background (and that
-// term of totDenom) and its place in totMotifs. The motif's counts and the
-// presence counts are the caller's.
-void recordSite(const FASTA &X, modelStruct &eModel, int seq, int mot, int pos);

@@ -74,7 +74,7 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
   std::FILE *tsv = openForWrite(tsvPath);
   std::fputs("motif\tsites\twidth\tconsensus\tcore_start\tcore_end\tcore_consensus\t"
              "information_bits\tsignificance\tsignificant\tsimilar_to\tbest_match\t"
-             "match_score\tmatch_offset\tmatch_strand\tmatch_evalue\n",
+             "match_score\tmatch_offset\tmatch_strand\tmatch_evalue\tlow_complexity\n",
              tsv);
   const int tested = static_cast<int>(motifs.size());
   for (std::size_t k = 0; k < motifs.size(); k++) {
@@ -84,7 +84,7 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
     std::string significance, significant;
     if (table.significance) {
       significance = formatExpected(row.significance.log10p, tested);
-      significant = isSignificant(row.significance.log10p, tested) ? "yes" : "no";
+      significant = significantInTable(table, k) ? "yes" : "no";
     }
     std::string coreConsensus;
     if (row.core.last < static_cast<int>(m.consensus.size()))
@@ -107,8 +107,8 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
     char bits[32];
     std::snprintf(bits, sizeof bits, "%.2f", row.core.bits);
     line += std::string(bits) + "\t" + significance + "\t" + significant + "\t" +
-            joinNumbers(row.similar) + "\t" + match +
-            "\t" + score + "\t" + offset + "\t" + strand + "\t" + evalue + "\n";
+            joinNumbers(row.similar) + "\t" + match + "\t" + score + "\t" + offset + "\t" +
+            strand + "\t" + evalue + "\t" + (row.lowComplexity ? "yes" : "no") + "\n";
     std::fputs(line.c_str(), tsv);
   }
   closeChecked(tsv, tsvPath);

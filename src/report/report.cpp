@@ -120,14 +120,6 @@ void printAllMotifs(const modelStruct &eModel, std::FILE *fp,
   }
 }
 
-void printConsensus(const countStruct &motif, std::FILE *fp) {
-  std::fputs(consensus(motif).c_str(), fp);
-}
-
-void printRevConsensus(const countStruct &motif, std::FILE *fp) {
-  std::fputs(reverseConsensus(motif).c_str(), fp);
-}
-
 void printAllConsensus(const modelStruct &eModel, std::FILE *fp,
                        const structForAllConstants &allCons) {
   for (int k = 0; k < eModel.numOfMotifs; k++) {

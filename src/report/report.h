@@ -14,9 +14,6 @@ void printv(const modelStruct &eModel, std::FILE *fp, const structForAllConstant
 void printMotif(const countStruct &motif, std::FILE *fp, const structForAllConstants &allCons);
 // The count matrices of all motifs with sites.
 void printAllMotifs(const modelStruct &eModel, std::FILE *fp, const structForAllConstants &allCons);
-// The motif's consensus, and that of its reverse complement, without a line end.
-void printConsensus(const countStruct &motif, std::FILE *fp);
-void printRevConsensus(const countStruct &motif, std::FILE *fp);
 // One consensus line (both strands) for every motif with sites.
 void printAllConsensus(const modelStruct &eModel, std::FILE *fp,
                        const structForAllConstants &allCons);

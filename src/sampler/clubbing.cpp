@@ -6,6 +6,7 @@
 
 #include "common/random.h"
 #include "common/settings.h"
+#include "model/edits.h"
 
 namespace {
 
@@ -28,25 +29,27 @@ double *emptyProgramSums(const modelStruct &eModel, const structForAllConstants 
 
 }  // namespace
 
-int clubNonMotifs(const FASTA &, modelStruct &eModel, const structForAllConstants &allCons,
+int clubNonMotifs(const FASTA &X, modelStruct &eModel, const structForAllConstants &allCons,
                   runWorkspace &run) {
   const double *empty = emptyProgramSums(eModel, allCons, run);
   if (empty == nullptr) return 0;
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (eModel.totMotifs[i] == 0)
-      moveToProgram(eModel, i, drawFromRunningSums(empty, eModel.numOfRegProgs, run.seeds));
+      moveToProgram(X, eModel, i, drawFromRunningSums(empty, eModel.numOfRegProgs, run.seeds),
+                    allCons);
   return 1;
 }
 
-int clubNonMotifsSeq(const FASTA &, modelStruct &eModel, int seq,
+int clubNonMotifsSeq(const FASTA &X, modelStruct &eModel, int seq,
                      const structForAllConstants &allCons, runWorkspace &run) {
   const double *empty = emptyProgramSums(eModel, allCons, run);
   if (empty == nullptr) return 0;
-  moveToProgram(eModel, seq, drawFromRunningSums(empty, eModel.numOfRegProgs, run.seeds));
+  moveToProgram(X, eModel, seq, drawFromRunningSums(empty, eModel.numOfRegProgs, run.seeds),
+                allCons);
   return 1;
 }
 
-int clubNonMotifsTogether(const FASTA &, modelStruct &eModel,
+int clubNonMotifsTogether(const FASTA &X, modelStruct &eModel,
                           const structForAllConstants &allCons) {
   int target = -1;
   for (int p = 0; p < eModel.numOfRegProgs && target == -1; p++)
@@ -55,7 +58,7 @@ int clubNonMotifsTogether(const FASTA &, modelStruct &eModel,
   int moved = 0;
   for (int i = 0; i < eModel.numOfSequences; i++)
     if (eModel.totMotifs[i] == 0) {
-      moveToProgram(eModel, i, target);
+      moveToProgram(X, eModel, i, target, allCons);
       moved = 1;
     }
   return moved;

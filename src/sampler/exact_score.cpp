@@ -65,11 +65,6 @@ double exactColumnTerm(const double c[4], double T, const structForAllConstants 
          lnGamma(c[3]) - lnGamma(T);
 }
 
-double exactCellTerm(double A, double P, const structForAllConstants &allCons) {
-  const double a = allCons.pseudoA, p = allCons.pseudoP;
-  return lnGamma(a + p) - lnGamma(a) - lnGamma(p) + lnGamma(A) + lnGamma(P) - lnGamma(A + P);
-}
-
 double exactPosterior(const FASTA &, const modelStruct &eModel,
                       const structForAllConstants &allCons, const exactTables &t) {
   double motifs = 0;

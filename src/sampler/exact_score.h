@@ -75,9 +75,6 @@ double scoreModel(const FASTA &X, const modelStruct &eModel, const structForAllC
 // The part of E that one column of counts c[0..3] with total T gives.
 double exactColumnTerm(const double c[4], double T, const structForAllConstants &allCons);
 
-// The part of E that one presence cell gives: lnG(a + p) - lnG(a) - lnG(p)
-// + lnG(A) + lnG(P) - lnG(A + P).
-double exactCellTerm(double A, double P, const structForAllConstants &allCons);
 
 // lnG(x) without touching the process-wide sign of lgamma.
 double lnGamma(double x);

@@ -1,5 +1,5 @@
 // The full log posterior, from the summary terms the model keeps current,
-// and the two window scores of a motif.
+// and the window product of a motif.
 #include "sampler/posterior.h"
 
 #include <algorithm>
@@ -127,29 +127,6 @@ double fullPosterior(const FASTA &, const modelStruct &eModel,
                      const structForAllConstants &allCons, posteriorTerms &terms) {
   fitTerms(terms, eModel, allCons, true);
   return evaluate(eModel, allCons, terms);
-}
-
-double scorePieceByMotifAO(const FASTA &X, const modelStruct &eModel, int mot, int seq) {
-  const countStruct &motif = eModel.motifs[mot];
-  const int w = motif.w;
-  const int s = eModel.z[seq][mot];
-  if (s < 0) return 0;
-  // The end test comes first so that noN is never read past the sequence.
-  if (s + w > X.length[seq] || s >= X.length[seq]) return 0;
-  if (X.noN[seq][s] < w) return 0;
-  const unsigned char *codes = X.seq[seq].data() + s;
-  double product = 1.0;
-  for (int j = 0; j < w; j++) product *= motif.counts[codes[j]][j];
-  return product;
-}
-
-double scorePieceByMotif(const FASTA &X, const modelStruct &eModel, int mot, int seq) {
-  if (pieceContainsNorOverlaps(X, eModel, seq, mot) != 0) return 0;
-  const countStruct &motif = eModel.motifs[mot];
-  const int w = motif.w;
-  const int s = eModel.z[seq][mot];
-  if (s < 0 || s + w > X.length[seq]) return 0;
-  return motifProduct(motif, X.seq[seq].data() + s);
 }
 
 double motifProduct(const countStruct &motif, const unsigned char *codes) {

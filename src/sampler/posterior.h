@@ -1,4 +1,4 @@
-// The full log posterior of a model and the window scores under a motif.
+// The full log posterior of a model and the window product under a motif.
 #pragma once
 
 #include <cstdint>
@@ -43,15 +43,7 @@ double fullPosterior(const FASTA &X, const modelStruct &eModel,
 double fullPosterior(const FASTA &X, const modelStruct &eModel,
                      const structForAllConstants &allCons, posteriorTerms &terms);
 
-// Probability of the window at z[seq][mot] under the motif's frequencies,
-// or 0 when the motif cannot be placed there.
-double scorePieceByMotif(const FASTA &X, const modelStruct &eModel, int mot, int seq);
-
 // P_motif of the window whose codes start at `codes`, as the site moves
 // define it: the running product multiplied by each column's count and then
 // divided by the total, column by column. No placement test.
 double motifProduct(const countStruct &motif, const unsigned char *codes);
-
-// Product of the motif's raw counts along the window at z[seq][mot], or 0
-// for an unusable window; other motifs' sites are not consulted.
-double scorePieceByMotifAO(const FASTA &X, const modelStruct &eModel, int mot, int seq);

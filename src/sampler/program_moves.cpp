@@ -18,6 +18,7 @@
 #include "common/mathx.h"
 #include "common/random.h"
 #include "common/settings.h"
+#include "model/edits.h"
 #include "sampler/program_weights.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr double kTinyWeight = kTinyProgramWeight;
 }
 
 // ln of the weight; stops the process when a factor is not positive.
-double logWeight(modelStruct &eModel, int seq, int p) {
+double logWeight(const modelStruct &eModel, int seq, int p) {
   const double gamma = eModel.gammaCounts[p];
   if (!(gamma > 0)) weightBecameZero();
   double lw = std::log(gamma);
@@ -43,10 +44,10 @@ double logWeight(modelStruct &eModel, int seq, int p) {
 }
 
 // Draws the program of seq among programs 0 .. regProgs-1.
-int sampleAmong(modelStruct &eModel, int seq, int regProgs, runWorkspace &run) {
-  const int c = eModel.I[seq];
-  leaveProgram(eModel, seq, c);
-  eModel.I[seq] = -1;
+int sampleAmong(const FASTA &X, modelStruct &eModel, int seq, int regProgs,
+                const structForAllConstants &allCons, runWorkspace &run) {
+  // The weights are those of the model without the sequence.
+  const int c = liftFromProgram(eModel, seq);
 
   runWorkspace::grow(run.programWeights, static_cast<size_t>(regProgs));
   double *weights = run.programWeights.data();
@@ -62,31 +63,24 @@ int sampleAmong(modelStruct &eModel, int seq, int regProgs, runWorkspace &run) {
     sum += weights[p];
   }
   if (!plainHolds) {
-    double top = -INFINITY;
-    for (int p = 0; p < regProgs; p++) {
-      weights[p] = logWeight(eModel, seq, p);
-      top = std::max(top, weights[p]);
-    }
-    sum = 0;
-    for (int p = 0; p < regProgs; p++) {
-      weights[p] = std::exp(weights[p] - top);
-      sum += weights[p];
-    }
+    for (int p = 0; p < regProgs; p++) weights[p] = logWeight(eModel, seq, p);
+    sum = normalizeWeights(weights, regProgs);
   }
   const int chosen = std::min(drawProportional(weights, regProgs, sum, run.seeds), regProgs - 1);
-  joinProgram(eModel, seq, chosen);
+  settleInProgram(X, eModel, seq, chosen, allCons);
   return chosen != c ? 1 : 0;
 }
 
 }  // namespace
 
-int sampleI(const FASTA &, modelStruct &eModel, int seq, runWorkspace &run) {
-  return sampleAmong(eModel, seq, eModel.numOfRegProgs, run);
+int sampleI(const FASTA &X, modelStruct &eModel, int seq, const structForAllConstants &allCons,
+            runWorkspace &run) {
+  return sampleAmong(X, eModel, seq, eModel.numOfRegProgs, allCons, run);
 }
 
-int sampleIlimitedProgs(const FASTA &, modelStruct &eModel, int seq, int regProgs,
-                        runWorkspace &run) {
-  return sampleAmong(eModel, seq, regProgs, run);
+int sampleIlimitedProgs(const FASTA &X, modelStruct &eModel, int seq, int regProgs,
+                        const structForAllConstants &allCons, runWorkspace &run) {
+  return sampleAmong(X, eModel, seq, regProgs, allCons, run);
 }
 
 int pickBestI(const FASTA &X, modelStruct &eModel, int seq, const structForAllConstants &allCons) {
@@ -112,7 +106,6 @@ int pickBestI(const FASTA &X, modelStruct &eModel, int seq, const structForAllCo
     }
   }
   if (best == c) return 0;
-  leaveProgram(eModel, seq, c);
-  joinProgram(eModel, seq, best);
+  moveToProgram(X, eModel, seq, best, allCons);
   return 1;
 }

@@ -25,6 +25,7 @@
 #include "common/mathx.h"
 #include "common/random.h"
 #include "common/settings.h"
+#include "model/edits.h"
 #include "model/placement.h"
 #include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
@@ -129,8 +130,7 @@ double siteWeightsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int
   fillFrequencies(motif, logFreq, true);
   const unsigned char *codes = X.seq[seq].data();
   const double *back = X.back[seq].data();
-  double top = probN > 0 ? std::log(probN) - std::log(probY) : kMinusInf;
-  weights[n] = top;
+  weights[n] = probN > 0 ? std::log(probN) - std::log(probY) : kMinusInf;
   for (int i = 0; i < n; i++) {
     double lw = kMinusInf;
     if (usableWindow(X, seq, i, w)) {
@@ -141,18 +141,8 @@ double siteWeightsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int
       }
     }
     weights[i] = lw;
-    top = std::max(top, lw);
   }
-  if (top == kMinusInf) {
-    std::fill(weights, weights + n + 1, 0.0);
-    return 0;
-  }
-  double sum = 0;
-  for (int i = 0; i <= n; i++) {
-    weights[i] = weights[i] == kMinusInf ? 0.0 : std::exp(weights[i] - top);
-    sum += weights[i];
-  }
-  return sum;
+  return normalizeWeights(weights, n + 1);
 }
 
 }  // namespace
@@ -161,7 +151,7 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
                    double probN, double *weights, runWorkspace &run, bool inLogs) {
   const countStruct &motif = eModel.motifs[mot];
   const int w = motif.w, n = X.length[seq];
-  run.fitSites(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
+  run.fitSites(n, std::max(w, eModel.maxW));
   if (!(probN > 0)) probN = 0;
   // Without a total there are no frequencies and no slot can be weighed
   // (a motif without sites under a zero pseudocount).
@@ -197,14 +187,14 @@ double siteWeights(const FASTA &X, const modelStruct &eModel, int mot, int seq, 
 
 int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp,
               const structForAllConstants &allCons, runWorkspace &run) {
-  const int c = eModel.z[seq][mot];
   const int j = eModel.I[seq];
   const int n = X.length[seq];
   const double L = lPrime(X, seq);
+  // The weights are those of the model without this sequence's site, its
+  // presence in the program taken out by hand (the - 1s).
+  const int c = liftSite(X, eModel, seq, mot, allCons);
   double probY, probN;
   if (c >= 0) {
-    removeMotifCounts(X, eModel, mot, seq, allCons);
-    clearSite(eModel, seq, mot);
     if (eModel.totDenom > kTolerance) std::printf("debug 869");
     probY = (eModel.VPcounts[j][mot] - 1) / L;
     probN = eModel.VAcounts[j][mot] / temp;
@@ -213,7 +203,7 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
     probN = (eModel.VAcounts[j][mot] - 1) / temp;
   }
 
-  run.fitSites(n, eModel.maxW, eModel.numOfMotifs);
+  run.fitSites(n, eModel.maxW);
   double *weights = run.siteWeights.data();
   double sum;
   if (allCons.fastWeights != 1 ||
@@ -228,32 +218,9 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
   // The running sums end at the total within rounding, far inside the
   // draw's grid, so the draw lands in 0 .. n; the clamp only guards that.
   const int slot = std::min(drawInBlocks(weights, n + 1, sum, run.seeds), n);
-
-  int placed = -1;
-  if (slot < n) {
-    placed = slot;
-    eModel.z[seq][mot] = placed;
-    addMotifCounts(X, eModel, mot, seq, allCons);
-    eModel.totMotifs[seq] += 1;
-    int *overlaps = run.overlaps.data();
-    const int met = pieceOverlapsWith(X, eModel, seq, mot, overlaps);
-    for (int t = met - 1; t >= 0; t--) {
-      const int k = overlaps[t];
-      removeMotifCounts(X, eModel, k, seq, allCons);
-      clearSite(eModel, seq, k);
-      siteLost(eModel, j, k);
-    }
-    eModel.zDenom[seq][mot] = scorePieceByTable(eModel, mot, seq, placed, X);
-    eModel.totDenom += lnCheck(eModel.zDenom[seq][mot]);
-    if (eModel.totDenom > 0) std::printf("debug 314");
-  } else {
-    eModel.z[seq][mot] = -1;
-  }
-
-  if (placed >= 0 && c == -1)
-    siteGained(eModel, j, mot);
-  else if (placed == -1 && c >= 0)
-    siteLost(eModel, j, mot);
+  const int placed = slot < n ? slot : -1;
+  settleSite(X, eModel, seq, mot, c, placed, allCons);
+  if (placed >= 0 && eModel.totDenom > 0) std::printf("debug 314");
   return placed != c ? 1 : 0;
 }
 
@@ -346,7 +313,7 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
   const usableRun *noN = X.noN[seq].data();
   const unblockedRuns runs(X, eModel, mot, seq);
 
-  run.fitSites(n, std::max(w, eModel.maxW), eModel.numOfMotifs);
+  run.fitSites(n, std::max(w, eModel.maxW));
   double *freq = run.frequencies.data();
   fillFrequencies(motif, freq, false);
   // Frequencies above 1 (a negative count) would let a partial product
@@ -499,23 +466,14 @@ int bestFreePosition(const FASTA &X, const modelStruct &eModel, int mot, int seq
 int pickBestz(const FASTA &X, modelStruct &eModel, int mot, int seq,
               const structForAllConstants &allCons, runWorkspace &run) {
   const int c = eModel.z[seq][mot];
-  const int j = eModel.I[seq];
   const int chosen = bestFreePosition(X, eModel, mot, seq, run);
   if (chosen == c) return 0;
-
+  liftSite(X, eModel, seq, mot, allCons);
   if (c != -1) {
-    removeMotifCounts(X, eModel, mot, seq, allCons);
-    clearSite(eModel, seq, mot);
     if (chosen == -1 && eModel.totDenom > 0) std::printf("debug 1028");
     if (chosen != -1 && eModel.totDenom > kTolerance) std::printf("debug 1054");
   }
-  if (chosen == -1) {
-    siteLost(eModel, j, mot);
-    return 1;
-  }
-  recordSite(X, eModel, seq, mot, chosen);
-  addMotifCounts(X, eModel, mot, seq, allCons);
-  if (eModel.totDenom > 0) std::printf("debug 314");
-  if (c == -1) siteGained(eModel, j, mot);
+  settleSite(X, eModel, seq, mot, c, chosen, allCons);
+  if (chosen != -1 && eModel.totDenom > 0) std::printf("debug 314");
   return 1;
 }

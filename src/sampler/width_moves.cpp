@@ -13,20 +13,23 @@
 // right end shrink/keep/extend.
 #include "sampler/width_moves.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/mathx.h"
 #include "common/random.h"
 #include "common/settings.h"
+#include "model/edits.h"
 #include "model/placement.h"
 #include "sampler/exact_score.h"
 #include "sequence/background.h"
 
 namespace {
 
-enum class End { left, right };
+using End = motifEnd;
 
 constexpr int kKeep = 1;
 
@@ -53,31 +56,27 @@ void allowedRange(const modelStruct &eModel, int w, End end, int &start, int &st
 // visit(i, extendable, newPos, edgePos): whether the site can grow at this
 // end, the position an extension adds and the site's edge position.
 template <typename Visit>
-void surveyEnd(const FASTA &X, modelStruct &eModel, int mot, End end, Visit &&visit) {
-  countStruct &motif = eModel.motifs[mot];
-  const int w = motif.w;
-  // The right end tests the grown window at its own start for every site.
-  if (end == End::right) motif.w = w + 1;
+void surveyEnd(const FASTA &X, const modelStruct &eModel, int mot, End end, Visit &&visit) {
+  const int w = eModel.motifs[mot].w;
   for (int i = 0; i < eModel.numOfSequences; i++) {
     const int zi = eModel.z[i][mot];
     if (zi < 0) continue;
-    if (end == End::left) {
-      eModel.z[i][mot] = zi - 1;
-      const bool extendable = pieceContainsNorOverlaps(X, eModel, i, mot) == 0;
-      eModel.z[i][mot] = zi;
+    // The grown window: one base more before the site, or after it.
+    const int grownStart = end == End::left ? zi - 1 : zi;
+    const bool extendable = placementAt(X, eModel, i, mot, grownStart, w + 1) == 0;
+    if (end == End::left)
       visit(i, extendable, zi - 1, zi);
-    } else {
-      visit(i, pieceContainsNorOverlaps(X, eModel, i, mot) == 0, zi + w, zi + w - 1);
-    }
+    else
+      visit(i, extendable, zi + w, zi + w - 1);
   }
-  motif.w = w;
 }
 
 // The three log weights of one end. withPseudo: whether the new column's
 // counts carry the pseudocount.
-void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons,
-                End end, bool withPseudo, double weights[3]) {
-  countStruct &motif = eModel.motifs[mot];
+void logWeights(const FASTA &X, const modelStruct &eModel, int mot,
+                const structForAllConstants &allCons, End end, bool withPseudo,
+                double weights[3]) {
+  const countStruct &motif = eModel.motifs[mot];
   const int w = motif.w;
   const int ext = extendIndex(end);
   const int edgeColumn = end == End::left ? 0 : w - 1;
@@ -120,13 +119,13 @@ void logWeights(const FASTA &X, modelStruct &eModel, int mot, const structForAll
 }
 
 // The exact score's part for columns 0 .. w-1 of a motif whose counts hold
-// `total` in every column.
-double columnsTerm(const countStruct &motif, int w, double total,
-                   const structForAllConstants &allCons) {
+// `total` in every column; column(j, c) fills c with column j's counts.
+template <typename Column>
+double columnsTerm(int w, double total, const structForAllConstants &allCons, Column column) {
   double sum = 0;
   for (int j = 0; j < w; j++) {
-    const double c[4] = {motif.counts[0][j], motif.counts[1][j], motif.counts[2][j],
-                         motif.counts[3][j]};
+    double c[4];
+    column(j, c);
     sum += exactColumnTerm(c, total, allCons);
   }
   return sum;
@@ -138,9 +137,15 @@ double columnsTerm(const countStruct &motif, int w, double total,
 // with their new background; every other site leaves the motif with all it
 // brought: its bases in every column, its window's background, its 1 / L'
 // and its presence in its program.
-void exactLogWeights(const FASTA &X, modelStruct &eModel, int mot,
+//
+// The sites that leave are taken, in sequence order, out of a copy of the
+// motif's columns and out of a count per program of those gone before, as
+// if each left in turn; the model is only read. Each such count holds the
+// site, so it is at least 1 and every subtraction of 1 is exact. The copies
+// are made at the first site that cannot grow, which is rare.
+void exactLogWeights(const FASTA &X, const modelStruct &eModel, int mot,
                      const structForAllConstants &allCons, End end, double weights[3]) {
-  countStruct &motif = eModel.motifs[mot];
+  const countStruct &motif = eModel.motifs[mot];
   const int w = motif.w;
   const int edgeColumn = end == End::left ? 0 : w - 1;
   double backC = 0, backNew = 0, leaving = 0;
@@ -148,17 +153,9 @@ void exactLogWeights(const FASTA &X, modelStruct &eModel, int mot,
   int gone = 0;
   const double edge[4] = {motif.counts[0][edgeColumn], motif.counts[1][edgeColumn],
                           motif.counts[2][edgeColumn], motif.counts[3][edgeColumn]};
+  std::vector<std::array<double, 4>> staying;  // the columns without the sites gone
+  std::vector<int> goneFrom;                   // per program: its sites gone so far
 
-  // A site that cannot grow is taken out of the motif's counts and its
-  // program's presence count while the others are surveyed, and put back
-  // below. Every such count holds the site, so it is at least 1 and the
-  // subtraction and the addition of 1 are exact: the model comes back bit
-  // for bit.
-  auto takeOut = [&](int i, double step) {
-    const int zi = eModel.z[i][mot];
-    for (int j = 0; j < w; j++) motif.counts[X.seq[i][zi + j]][j] += step;
-    eModel.VPcounts[eModel.I[i]][mot] += step;
-  };
   surveyEnd(X, eModel, mot, end, [&](int i, bool extendable, int newPos, int edgePos) {
     backC += lnCheck(tableOfBackground(X, i, edgePos, 1));
     if (extendable) {
@@ -166,19 +163,30 @@ void exactLogWeights(const FASTA &X, modelStruct &eModel, int mot,
       backNew += lnCheck(tableOfBackground(X, i, newPos, 1));
       return;
     }
+    if (staying.empty()) {
+      staying.resize(w);
+      for (int j = 0; j < w; j++)
+        for (int b = 0; b < 4; b++) staying[j][b] = motif.counts[b][j];
+      goneFrom.assign(eModel.numOfRegProgs, 0);
+    }
     // Presence: (A, P) becomes (A + 1, P - 1), A read from the program's
     // size since only P is lowered as its sites leave.
     const int p = eModel.I[i];
-    const double P = eModel.VPcounts[p][mot];
+    const double P = eModel.VPcounts[p][mot] - goneFrom[p];
     const double A = (eModel.gammaCounts[p] - allCons.pseudoGamma) + allCons.pseudoA +
                      allCons.pseudoP - P;
     leaving += std::log(A) - std::log(P - 1);
     leaving += lnCheck(eModel.zDenom[i][mot]) + std::log(lPrime(X, i));
-    takeOut(i, -1);
+    const int zi = eModel.z[i][mot];
+    for (int j = 0; j < w; j++) staying[j][X.seq[i][zi + j]] -= 1;
+    goneFrom[p]++;
     gone++;
   });
 
   const double total = motif.total;
+  auto motifColumn = [&](int j, double c[4]) {
+    for (int b = 0; b < 4; b++) c[b] = motif.counts[b][j];
+  };
   double change;
   const double left = total - gone;
   const double column[4] = {counts[0] + allCons.pseudo, counts[1] + allCons.pseudo,
@@ -189,45 +197,29 @@ void exactLogWeights(const FASTA &X, modelStruct &eModel, int mot,
     // The counts hold only the sites that stay; a motif left without any
     // gives nothing.
     const bool kept = left - 4 * allCons.pseudo > 0.5;
-    const double after =
-        kept ? columnsTerm(motif, w, left, allCons) + exactColumnTerm(column, left, allCons) : 0;
-    surveyEnd(X, eModel, mot, end, [&](int i, bool extendable, int, int) {
-      if (!extendable) takeOut(i, +1);
-    });
-    change = after - columnsTerm(motif, w, total, allCons);
+    auto stayingColumn = [&](int j, double c[4]) {
+      for (int b = 0; b < 4; b++) c[b] = staying[j][b];
+    };
+    const double after = kept ? columnsTerm(w, left, allCons, stayingColumn) +
+                                    exactColumnTerm(column, left, allCons)
+                              : 0;
+    change = after - columnsTerm(w, total, allCons, motifColumn);
   }
   weights[extendIndex(end)] = change - backNew + leaving;
   weights[kKeep] = 0;
   weights[shrinkIndex(end)] = backC - exactColumnTerm(edge, total, allCons);
 }
 
-// Replaces the stored background of sequence i's site by that of its
-// current window, keeping totDenom in step.
-void refreshBackground(const FASTA &X, modelStruct &eModel, int mot, int i) {
-  eModel.totDenom -= lnCheck(eModel.zDenom[i][mot]);
-  eModel.zDenom[i][mot] = scorePieceByTable(eModel, mot, i, eModel.z[i][mot], X);
-  eModel.totDenom += lnCheck(eModel.zDenom[i][mot]);
-}
-
-void applyExtend(const FASTA &X, modelStruct &eModel, int mot,
-                 const structForAllConstants &allCons, End end) {
-  eModel.motifs[mot].w += 1;
-  for (int i = 0; i < eModel.numOfSequences; i++) {
-    if (eModel.z[i][mot] < 0) continue;
-    if (end == End::left) eModel.z[i][mot] -= 1;
-    if (pieceContainsNorOverlaps(X, eModel, i, mot) != 0) {
-      // The site cannot grow, so this sequence loses the motif.
-      clearSite(eModel, i, mot);
-      siteLost(eModel, eModel.I[i], mot);
-    } else {
-      refreshBackground(X, eModel, mot, i);
-    }
+// Makes the chosen option's edit. Shrinking at the width limit cannot be
+// chosen, since the limits bar it; the messages stay for a model whose width
+// has passed them.
+int applyOption(const FASTA &X, modelStruct &eModel, int mot,
+                const structForAllConstants &allCons, End end, int option) {
+  if (option == kKeep) return 0;
+  if (option == extendIndex(end)) {
+    extendMotif(X, eModel, mot, end, allCons);
+    return 1;
   }
-  computeCountsMotif(X, eModel, mot, allCons);
-}
-
-void applyShrink(const FASTA &X, modelStruct &eModel, int mot,
-                 const structForAllConstants &allCons, End end) {
   if (eModel.motifs[mot].w <= eModel.minW) {
     if (end == End::left) {
       std::fprintf(stdout, "widthr is small\n");
@@ -235,29 +227,13 @@ void applyShrink(const FASTA &X, modelStruct &eModel, int mot,
       fatalMessage(stdout, "widthr is small: this should not have happened\n");
     }
   }
-  eModel.motifs[mot].w -= 1;
-  // A shortened window always holds, so no placement test is needed.
-  for (int i = 0; i < eModel.numOfSequences; i++) {
-    if (eModel.z[i][mot] < 0) continue;
-    if (end == End::left) eModel.z[i][mot] += 1;
-    refreshBackground(X, eModel, mot, i);
-  }
-  computeCountsMotif(X, eModel, mot, allCons);
-}
-
-int applyOption(const FASTA &X, modelStruct &eModel, int mot,
-                const structForAllConstants &allCons, End end, int option) {
-  if (option == kKeep) return 0;
-  if (option == extendIndex(end))
-    applyExtend(X, eModel, mot, allCons, end);
-  else
-    applyShrink(X, eModel, mot, allCons, end);
+  shrinkMotif(X, eModel, mot, end, allCons);
   return 1;
 }
 
 // The three log weights of one end under the score in use, and the range
 // [start, stop) of the options allowed at the motif's width.
-void endLogWeights(const FASTA &X, modelStruct &eModel, int mot,
+void endLogWeights(const FASTA &X, const modelStruct &eModel, int mot,
                    const structForAllConstants &allCons, End end, bool withPseudo,
                    double weights[3], int &start, int &stop) {
   if (allCons.exact == 1)
@@ -303,20 +279,6 @@ int trimEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllCons
 }
 
 }  // namespace
-
-double normalizeWeights(double *weights, int n) {
-  // Centred on the largest log weight: the largest becomes 1, so the sum is
-  // at least 1 and nothing overflows however far the weights spread.
-  double max = weights[0];
-  for (int i = 1; i < n; i++)
-    if (weights[i] > max) max = weights[i];
-  double sum = 0;
-  for (int i = 0; i < n; i++) {
-    weights[i] = std::exp(weights[i] - max);
-    sum += weights[i];
-  }
-  return sum;
-}
 
 int sampleLeftEnd(const FASTA &X, modelStruct &eModel, int mot,
                   const structForAllConstants &allCons, seedWord &seeds) {

@@ -16,5 +16,3 @@ int sampleRightEnd(const FASTA &X, modelStruct &eModel, int mot,
 // The same, taking the option of largest weight.
 int trimLeftEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons);
 int trimRightEnd(const FASTA &X, modelStruct &eModel, int mot, const structForAllConstants &allCons);
-// Turns n log weights into positive weights; returns their sum.
-double normalizeWeights(double *weights, int n);

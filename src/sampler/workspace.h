@@ -42,7 +42,6 @@ struct runWorkspace {
   std::vector<double> siteWeights;     // one slot per stored position, then no site
   std::vector<double> frequencies;     // [4j + b]: column j's frequency of base b
   std::vector<double> columnBounds;    // [j]: the greedy pick's bound on columns j.. of a window
-  std::vector<int> overlaps;           // motifs evicted by a drawn site
   std::vector<double> programWeights;  // one per program slot
   std::vector<double> emptyMarks;      // running sums over the empty programs
   exactTables exact;                   // the exact score's tables, with --exact
@@ -78,13 +77,12 @@ struct runWorkspace {
   runWorkspace() = default;
   explicit runWorkspace(unsigned int seed) : seeds(seed) {}
 
-  // Grows the site-move scratch to `positions` stored positions, motifs up
-  // to maxW wide and `motifs` motif slots.
-  void fitSites(int positions, int maxW, int motifs) {
+  // Grows the site-move scratch to `positions` stored positions and motifs
+  // up to maxW wide.
+  void fitSites(int positions, int maxW) {
     grow(siteWeights, static_cast<std::size_t>(positions) + 1);
     grow(frequencies, static_cast<std::size_t>(maxW) * 4);
     grow(columnBounds, static_cast<std::size_t>(maxW) + 1);
-    grow(overlaps, static_cast<std::size_t>(motifs));
   }
 
   // Sizes every scratch array for the store and the model so that no later
@@ -92,7 +90,7 @@ struct runWorkspace {
   void reserve(const FASTA &X, const modelStruct &eModel) {
     int longest = 0;
     for (int i = 0; i < X.num; i++) longest = std::max(longest, X.length[i]);
-    fitSites(longest, eModel.maxW, eModel.numOfMotifs);
+    fitSites(longest, eModel.maxW);
     for (int t = 0; t < backgroundSlots(longest); t++)
       grow(backgrounds[t].products, static_cast<std::size_t>(longest));
     grow(pairCodes, static_cast<std::size_t>(longest));

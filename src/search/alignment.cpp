@@ -11,34 +11,6 @@ namespace {
 
 using Window = ScoredWindow;
 
-// Log-odds of each base in each column, with one pseudo-site spread by the
-// background.
-ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
-  ColumnMatrix table(counts.size());
-  for (std::size_t j = 0; j < counts.size(); j++) {
-    double n = 0;
-    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
-    for (int b = 0; b < 4; b++)
-      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
-                    std::log(background[b]);
-  }
-  return table;
-}
-
-ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<Window> &chosen, int w) {
-  ColumnMatrix counts(w, {0, 0, 0, 0});
-  for (const Window &win : chosen) {
-    const std::vector<unsigned char> &s = seqs[win.seq];
-    for (int j = 0; j < w; j++) {
-      if (win.reverse)
-        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
-      else
-        counts[j][s[win.pos + j]] += 1;
-    }
-  }
-  return counts;
-}
-
 // Realigns from `start` until the chosen windows repeat or `iterations`
 // rounds are done: the best window of every sequence under the current
 // counts, the `sites` best of them, recounted. The best score met; its
@@ -72,6 +44,33 @@ double realign(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &
 }
 
 }  // namespace
+
+ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background) {
+  ColumnMatrix table(counts.size());
+  for (std::size_t j = 0; j < counts.size(); j++) {
+    double n = 0;
+    for (int b = 0; b < 4; b++) n += std::max(counts[j][b], 0.0);
+    for (int b = 0; b < 4; b++)
+      table[j][b] = std::log((std::max(counts[j][b], 0.0) + background[b]) / (n + 1.0)) -
+                    std::log(background[b]);
+  }
+  return table;
+}
+
+ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<ScoredWindow> &windows,
+                          int w) {
+  ColumnMatrix counts(w, {0, 0, 0, 0});
+  for (const ScoredWindow &win : windows) {
+    const std::vector<unsigned char> &s = seqs[win.seq];
+    for (int j = 0; j < w; j++) {
+      if (win.reverse)
+        counts[j][3 - s[win.pos + w - 1 - j]] += 1;
+      else
+        counts[j][s[win.pos + j]] += 1;
+    }
+  }
+  return counts;
+}
 
 CodeSequences forwardSequences(const FASTA &X) {
   CodeSequences seqs(X.num);

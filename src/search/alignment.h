@@ -8,16 +8,34 @@
 #include <vector>
 
 #include "common/random.h"
-#include "search/best_windows.h"
 #include "search/motif_core.h"
 #include "sequence/fasta.h"
 
+// Sequences as base codes (0..3, 4 for an unknown base), forward strand only.
+using CodeSequences = std::vector<std::vector<unsigned char>>;
 
 // The forward strand of every stored sequence.
 CodeSequences forwardSequences(const FASTA &X);
 
 // Base frequencies of the sequences, on both strands when bothStrands.
 std::array<double, 4> baseFrequencies(const CodeSequences &seqs, bool bothStrands);
+
+// One window: its score, its sequence, the 0-based forward start of its
+// leftmost base and its strand.
+struct ScoredWindow {
+  double score = 0;
+  int seq = 0, pos = 0;
+  bool reverse = false;
+};
+
+// The base counts per column of the windows of width w (the reverse strand
+// read as its complement, right to left).
+ColumnMatrix countWindows(const CodeSequences &seqs, const std::vector<ScoredWindow> &windows,
+                          int w);
+
+// Log-odds of each base in each column against the background, with one
+// pseudo-site spread by the background.
+ColumnMatrix logOdds(const ColumnMatrix &counts, const std::array<double, 4> &background);
 
 // Log-likelihood ratio (natural log) of an alignment's site counts against
 // the background frequencies.

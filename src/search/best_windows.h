@@ -7,18 +7,8 @@
 
 #include <vector>
 
+#include "search/alignment.h"
 #include "search/motif_core.h"
-
-// Sequences as base codes (0..3, 4 for an unknown base), forward strand only.
-using CodeSequences = std::vector<std::vector<unsigned char>>;
-
-// A window of w known bases: its score, its sequence, the 0-based start of
-// its leftmost base and its strand.
-struct ScoredWindow {
-  double score;
-  int seq, pos;
-  bool reverse;
-};
 
 // For every sequence with a window of table.size() known bases, its best
 // window: the highest sum over the columns of table[j][base] (the reverse

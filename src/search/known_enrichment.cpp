@@ -8,6 +8,7 @@
 #include <numeric>
 #include <thread>
 
+#include "common/seeds.h"
 #include "common/settings.h"
 #include "search/shuffle.h"
 
@@ -330,7 +331,7 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
 EnrichmentTable assessEnrichment(const FASTA &X, const structForAllConstants &allCons) {
   EnrichmentTable table;
   table.collections = installedCollections();
-  seedWord seeds(static_cast<unsigned int>(allCons.seed) * 2246822519u + 11u);
+  seedWord seeds(knownEnrichmentSeed(allCons.seed));
   table.rows = knownEnrichment(forwardSequences(X), allCons.rev == 1, table.collections,
                                EnrichmentScan{}, seeds, allCons.threads);
   return table;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <thread>
 
+#include "common/seeds.h"
 #include "common/settings.h"
 #include "model/consensus.h"
+#include "search/low_complexity.h"
 
 namespace {
 
@@ -18,59 +20,18 @@ void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStati
                 const NullSearch *search, const std::vector<PreparedKnown> &known,
                 std::size_t first, std::size_t step) {
   for (std::size_t k = first; k < motifs.size(); k += step) {
-    // Each motif has its own draws, so the table is the same on any number
-    // of threads.
-    const unsigned int start = static_cast<unsigned int>(allCons.seed) * 1000003u +
-                               static_cast<unsigned int>(motifs[k].number);
     MotifStatistics &row = rows[k];
     if (search != nullptr) {
-      seedWord seeds(start);
+      seedWord seeds(motifSignificanceSeed(allCons.seed, motifs[k].number));
       row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
                                            motifs[k].sites, *search, seeds);
     }
     row.core = informativeCore(motifs[k].counts);
     row.coreCounts = coreColumns(motifs[k].counts, row.core);
-    // The match's random cores have draws of their own, apart from the
-    // significance's, so that a change of either leaves the other alone.
-    seedWord matchSeeds(start ^ 0x5bd1e995u);
+    seedWord matchSeeds(knownMatchSeed(allCons.seed, motifs[k].number));
     row.matches = bestKnownMatches(row.coreCounts, known, kMatchShuffles, matchSeeds, kKnownMatches);
+    row.lowComplexity = lowComplexityMotif(motifs[k].counts);
   }
-}
-
-MotifTable tableOf(const FASTA *X, std::vector<ReportedMotif> reported,
-                   const structForAllConstants &allCons, const NullSearch *search,
-                   std::vector<MotifCollection> collections, int threads,
-                   const SearchedMotif &searched) {
-  MotifTable table;
-  table.motifs = std::move(reported);
-  table.collections = std::move(collections);
-  table.significance = search != nullptr;
-  const std::vector<ReportedMotif> &motifs = table.motifs;
-  std::vector<MotifStatistics> &rows = table.rows;
-  rows.resize(motifs.size());
-  // The forward strands only where the significance searches them.
-  const CodeSequences seqs = search != nullptr ? forwardSequences(*X) : CodeSequences();
-  const std::vector<PreparedKnown> known = prepareKnown(table.collections);
-
-  const std::size_t workers =
-      std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < workers; t++)
-    pool.emplace_back(assessSome, std::cref(motifs), std::ref(rows), std::cref(seqs),
-                      std::cref(allCons), search, std::cref(known), t, workers);
-  assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
-  for (std::thread &t : pool) t.join();
-  for (std::size_t k = 0; k < motifs.size() && search != nullptr; k++)
-    if (motifs[k].number == searched.number) {
-      double &log10p = rows[k].significance.log10p;
-      log10p = combinedLog10p(log10p, searched.log10p);
-    }
-
-  for (std::size_t k = 0; k < motifs.size(); k++)
-    for (std::size_t l = 0; l < motifs.size(); l++)
-      if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
-        rows[k].similar.push_back(motifs[l].number);
-  return table;
 }
 
 }  // namespace
@@ -90,10 +51,52 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
   return motifs;
 }
 
+namespace {
+
+MotifTable tableOf(const FASTA *X, std::vector<ReportedMotif> reported,
+                   const structForAllConstants &allCons, const NullSearch *search,
+                   std::vector<MotifCollection> collections, int threads,
+                   const std::vector<SearchedMotif> &searched) {
+  MotifTable table;
+  table.motifs = std::move(reported);
+  table.collections = std::move(collections);
+  table.keepLowComplexity = allCons.keepLowComplexity == 1;
+  table.significance = search != nullptr;
+  const std::vector<ReportedMotif> &motifs = table.motifs;
+  std::vector<MotifStatistics> &rows = table.rows;
+  rows.resize(motifs.size());
+  // The forward strands only where the significance searches them.
+  const CodeSequences seqs = search != nullptr ? forwardSequences(*X) : CodeSequences();
+  const std::vector<PreparedKnown> known = prepareKnown(table.collections);
+
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), motifs.size()));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; t++)
+    pool.emplace_back(assessSome, std::cref(motifs), std::ref(rows), std::cref(seqs),
+                      std::cref(allCons), search, std::cref(known), t, workers);
+  assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
+  for (std::thread &t : pool) t.join();
+  for (std::size_t k = 0; k < motifs.size() && search != nullptr; k++)
+    for (const SearchedMotif &found : searched)
+      if (motifs[k].number == found.number) {
+        double &log10p = rows[k].significance.log10p;
+        log10p = combinedLog10p(log10p, found.log10p);
+      }
+
+  for (std::size_t k = 0; k < motifs.size(); k++)
+    for (std::size_t l = 0; l < motifs.size(); l++)
+      if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
+        rows[k].similar.push_back(motifs[l].number);
+  return table;
+}
+
+}  // namespace
+
 MotifTable assessMotifs(const FASTA &X, std::vector<ReportedMotif> motifs,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
-                        const SearchedMotif &searched) {
+                        const std::vector<SearchedMotif> &searched) {
   return tableOf(&X, std::move(motifs), allCons, &search, std::move(collections), threads,
                  searched);
 }
@@ -101,7 +104,7 @@ MotifTable assessMotifs(const FASTA &X, std::vector<ReportedMotif> motifs,
 MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
-                        const SearchedMotif &searched) {
+                        const std::vector<SearchedMotif> &searched) {
   return assessMotifs(X, reportedMotifs(eModel, allCons), allCons, search,
                       std::move(collections), threads, searched);
 }
@@ -110,4 +113,10 @@ MotifTable describeMotifs(const modelStruct &eModel, const structForAllConstants
                           std::vector<MotifCollection> collections) {
   return tableOf(nullptr, reportedMotifs(eModel, allCons), allCons, nullptr,
                  std::move(collections), 1, {});
+}
+
+bool significantInTable(const MotifTable &table, std::size_t k) {
+  const MotifStatistics &row = table.rows[k];
+  return isSignificant(row.significance.log10p, static_cast<int>(table.motifs.size())) &&
+         (!row.lowComplexity || table.keepLowComplexity);
 }

@@ -31,7 +31,7 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
 
 // A motif of the table that the seeded search found as well (number 0:
 // none), and the log10 chance that search gave it against shuffles; its
-// figure is combinedLog10p of that and its own.
+// figure is combinedLog10p of that and its own (of each such search).
 struct SearchedMotif {
   int number = 0;
   double log10p = 0;
@@ -45,6 +45,7 @@ struct MotifStatistics {
   std::vector<int> similar;  // numbers of the motifs whose cores are similar
   std::vector<KnownMatch> matches;  // the best kKnownMatches, the best first; they point
                                     // into the table's collections
+  bool lowComplexity = false;  // a repeat or a run (see search/low_complexity)
 };
 
 // The motifs, the findings on each (in the same order) and the collections
@@ -54,7 +55,8 @@ struct MotifTable {
   std::vector<ReportedMotif> motifs;
   std::vector<MotifStatistics> rows;
   std::vector<MotifCollection> collections;
-  bool significance = false;  // the rows' significance was assessed
+  bool keepLowComplexity = false;  // low-complexity motifs may be significant
+  bool significance = false;       // the rows' significance was assessed
 
   MotifTable() = default;
   MotifTable(MotifTable &&) = default;
@@ -70,14 +72,19 @@ struct MotifTable {
 MotifTable assessMotifs(const FASTA &X, std::vector<ReportedMotif> motifs,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
-                        const SearchedMotif &searched = {});
+                        const std::vector<SearchedMotif> &searched = {});
 MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
-                        const SearchedMotif &searched = {});
+                        const std::vector<SearchedMotif> &searched = {});
 
 // The same table without the significance, the one costly column (a search
 // in shuffles of the whole input per motif): cores, similar motifs and known
 // matches, as a run directory that is not the analysis's best keeps them.
 MotifTable describeMotifs(const modelStruct &eModel, const structForAllConstants &allCons,
                           std::vector<MotifCollection> collections);
+
+// Whether the table calls its k-th motif significant: its figure among the
+// table's motifs below kSignificanceLevel, and not of low complexity unless
+// the table keeps those.
+bool significantInTable(const MotifTable &table, std::size_t k);

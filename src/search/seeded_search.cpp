@@ -5,19 +5,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/seeds.h"
 #include "common/settings.h"
 #include "search/significance.h"
 
 namespace {
 
-// Evenly spaced sequences of `all` holding at most kSeededBases bases (for
-// width kSeededBasesWidth, in proportion for others), at least two.
+// The legacy search's share of the input: kSeededBases for width
+// kSeededBasesWidth, in proportion for wider ones.
 CodeSequences searchedSequences(const CodeSequences &all, int w) {
+  return evenlySpacedSequences(
+      all, static_cast<double>(kSeededBases) * kSeededBasesWidth / std::max(w, kSeededBasesWidth));
+}
+
+}  // namespace
+
+CodeSequences evenlySpacedSequences(const CodeSequences &all, double budget) {
   long long bases = 0;
   for (const std::vector<unsigned char> &s : all) bases += static_cast<long long>(s.size());
   const int n = static_cast<int>(all.size());
-  const double budget =
-      static_cast<double>(kSeededBases) * kSeededBasesWidth / std::max(w, kSeededBasesWidth);
   int keep = n;
   if (static_cast<double>(bases) > budget)
     keep = std::max(2, static_cast<int>(static_cast<double>(n) * budget / static_cast<double>(bases)));
@@ -27,7 +33,6 @@ CodeSequences searchedSequences(const CodeSequences &all, int w) {
   return some;
 }
 
-// The sequences holding a window of w known bases: one site each.
 int sequencesWithAWindow(const CodeSequences &seqs, int w) {
   int count = 0;
   for (const std::vector<unsigned char> &s : seqs) {
@@ -41,8 +46,6 @@ int sequencesWithAWindow(const CodeSequences &seqs, int w) {
   return count;
 }
 
-}  // namespace
-
 seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons) {
   seededMotif seeded;
   if (allCons.seededStarts <= 0 || X.num < 2) return seeded;
@@ -53,9 +56,7 @@ seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons
   const CodeSequences seqs = searchedSequences(all, w);
   const bool bothStrands = allCons.rev == 1;
   const int sites = sequencesWithAWindow(seqs, w);
-  // Draws of their own, so that the seeded motif is the same in every run
-  // and every part of the analysis.
-  seedWord seeds(static_cast<unsigned int>(allCons.seed) * 2654435761u + 7u);
+  seedWord seeds(seededSearchSeed(allCons.seed));
   const SeededAlignment found = strongestAlignment(seqs, bothStrands, w, sites, search, seeds);
   if (found.sites.empty()) return seeded;
   seeded.width = w;

@@ -32,5 +32,13 @@ struct seededMotif {
   SeededAlignment alignment;
   int width = 0;
   double log10p = 0;
+  bool lowComplexity = false;  // a repeat or a run (see search/low_complexity)
 };
 seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons);
+
+// Evenly spaced sequences of `all` holding at most `budget` bases, at least
+// two; all of them when they hold no more.
+CodeSequences evenlySpacedSequences(const CodeSequences &all, double budget);
+
+// The sequences holding a window of w known bases.
+int sequencesWithAWindow(const CodeSequences &seqs, int w);

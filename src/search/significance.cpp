@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "common/seeds.h"
 #include "search/extreme_value.h"
 #include "search/shuffle.h"
 
@@ -56,13 +57,12 @@ MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
 double strongestAlignmentLog10p(const CodeSequences &seqs, bool bothStrands, double score, int w,
                                 int sites, const SeededSearch &search, seedWord &seeds,
                                 int threads) {
-  // Each shuffle draws from a word of its own, so that the figure is the
-  // same on any number of threads.
+  // Each shuffle draws from a stream of its own.
   const unsigned int first = static_cast<unsigned int>(nextRandom(seeds));
   std::vector<double> optima(search.shuffles);
   auto shuffleAndSearch = [&](int from, int step) {
     for (int r = from; r < search.shuffles; r += step) {
-      seedWord own(first + 40503u * static_cast<unsigned int>(r + 1));
+      seedWord own(shuffleSeed(first, r));
       CodeSequences shuffled = seqs;
       for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, own);
       optima[r] = strongestAlignment(shuffled, bothStrands, w, sites, search, own).score;

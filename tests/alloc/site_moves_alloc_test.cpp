@@ -31,7 +31,7 @@ TEST(SiteMovesAllocation, SweepsAllocateNothing) {
           samplezAO(X, model, k, i, 1.0, allCons, run);
           pickBestz(X, model, k, i, allCons, run);
         }
-        sampleI(X, model, i, run);
+        sampleI(X, model, i, allCons, run);
         pickBestI(X, model, i, allCons);
       }
     EXPECT_EQ(testsupport::allocationCount.load() - before, 0) << "width " << width;

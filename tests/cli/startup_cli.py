@@ -71,7 +71,10 @@ def full_usage(a):
         "the options below turn on one by one)\n"
         "       --exact (score models by the exact collapsed posterior instead of the plain score)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
-        "run; 0 for none; default: 0, or 1000 with --discover)\n"
+        "run; 0 for none; default: 0, or 1000 with --discover, where it searches for several "
+        "motifs from at most n random windows)\n"
+        "       --keep-low-complexity (motifs of low-complexity sequence, repeats and runs, may "
+        "be called significant and, with --discover, are offered to the runs)\n"
         "       --fast-weights (weigh the windows of the site draw in integer log-odds, sixteen "
         "or eight at a time where the processor can: faster, the draw's probabilities within a "
         "relative 2e-3 of the exact ones; on with --discover)\n"
@@ -98,7 +101,7 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
-                fast=0)
+                fast=0, keep_low=0)
 
 
 def settings(**changes):
@@ -140,10 +143,15 @@ def settings(**changes):
         lines.append("Will discover motifs with the recommended pipeline")
     if s["exact"] == 1:
         lines.append("Will score models by the exact collapsed posterior")
-    if s["seeded"] > 0:
+    if s["seeded"] > 0 and s["discover"] == 1:
+        lines.append("Will search for seeded motifs at several widths and shares of the "
+                     f"sequences, from at most {s['seeded']} random windows")
+    elif s["seeded"] > 0:
         lines.append(f"Will search for the seeded motif from {s['seeded']} starts")
     if s["fast"] == 1:
         lines.append("Will weigh the site draw's windows in integer log-odds (fast weights)")
+    if s["keep_low"] == 1:
+        lines.append("Will keep motifs of low complexity among the significant ones")
     return "".join(line + "\n" for line in lines)
 
 
@@ -336,6 +344,7 @@ stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
 # recorded in settings.txt.
 stopped("seeded-starts", ["--seeded-starts", "500"], seeded=500)
 stopped("discover", ["--discover"], discover=1, seeded=1000, fast=1)
+stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)
 stopped("discover-keeps-given-starts", ["--seeded-starts", "0", "--discover"], discover=1,
         seeded=0, fast=1)
 # The fast weights: on when asked for or with --discover; the last of the

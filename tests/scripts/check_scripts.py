@@ -706,6 +706,38 @@ class SummaryOfSignificance(RunCase):
         self.assertIn("the posterior trace needs <code>-v 2</code>", text)
 
 
+class SummaryOfLowComplexity(RunCase):
+    """A motif the table marks as of low complexity is badged, explained in
+    the legend and, called not significant, counted so; an older table
+    without the column marks nothing."""
+
+    def page_with(self, header, row3):
+        w3 = len(pssm_counts(os.path.join(self.d, "pssm.txt"))[3][1][0])
+        with open(os.path.join(self.d, "motifs.tsv"), "w") as fh:
+            fh.write(header)
+            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\t%s\n"
+                     % (w3, "N" * w3, w3, "N" * w3, row3))
+        open(os.path.join(self.d, "known_motifs.txt"), "w").close()
+        self.ok("summariseRun.py", self.fasta, self.rundir + "/info.txt", self.rundir + "/pssm.txt",
+                self.rundir)
+        return open(self.path("summary.html")).read()
+
+    def test_marked_in_its_section_and_the_legend(self):
+        text = self.page_with(ExportsOfCores.TABLE.rstrip("\n") + "\tlow_complexity\n",
+                              "no\t\t\t\t\t\t\tyes")
+        section = text[text.index('id="motif-3"'):]
+        self.assertIn('not significant</span><span class="badge repeat">low complexity</span>',
+                      section[:600])
+        self.assertIn("<dt>low complexity</dt>", text)
+        self.assertIn("not among the significant motifs", section)
+        self.assertIn("<div class=\"v\">0</div><div class=\"k\">significant motifs</div>", text)
+
+    def test_an_older_table_marks_nothing(self):
+        text = self.page_with(ExportsOfCores.TABLE, "yes\t\t\t\t\t\t")
+        self.assertNotIn("badge repeat", text)
+        self.assertNotIn("<dt>low complexity</dt>", text)
+
+
 class SummaryOfKnownMatches(RunCase):
     """A known match is called close by its E-value, not by its correlation:
     a perfect correlation that random cores of the same columns reach too is
@@ -1021,7 +1053,7 @@ class InputForms(RunCase):
         self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
 
 
-GROUPS = {"exports": (Exports, ExportsOfCores, ExportsOfKnownMotifs, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfKnownMatches, SummaryOfKnownMotifs,
+GROUPS = {"exports": (Exports, ExportsOfCores, ExportsOfKnownMotifs, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfLowComplexity, SummaryOfKnownMatches, SummaryOfKnownMotifs,
                         TableWithoutSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 

@@ -8,6 +8,10 @@
 //                the shapes the moves' property tests run on.
 //   hand-built:  modelWithSites / modelFromStarts from given sites and
 //                programs; placeSite, removeSite and setProgram edit them.
+//                They write the record themselves, apart from the edits of
+//                model/edits.h: the checker's tests build models that the
+//                edits refuse to make, and a fixture made by the code under
+//                test would hide its faults.
 //   checks:      sitesApartViolation, sitesOf, expectSameModel.
 //
 // A random case is reproducible from options.seed: the sequences come from a
@@ -22,6 +26,7 @@
 
 #include "common/mathx.h"
 #include "common/settings.h"
+#include "model/bookkeeping.h"
 #include "model/init.h"
 #include "model/model.h"
 #include "model/placement.h"

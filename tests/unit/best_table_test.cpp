@@ -79,9 +79,9 @@ TEST(BestTable, FromTheReportFilesAsFromTheModel) {
   EXPECT_EQ(seededMotifNumber(files + "/info.txt", motifs, seeded, true), number);
   EXPECT_EQ(seededMotifNumber(files + "/info.txt", motifs, seededMotif{}, true), 0);
 
-  writeFullMotifTable(files, X, allCons, seeded, 2);
+  writeFullMotifTable(files, X, allCons, {seeded}, 2);
   writeMotifTable(memory, assessMotifs(X, model, allCons, NullSearch{}, installedCollections(), 1,
-                                       {number, seeded.log10p}));
+                                       {{number, seeded.log10p}}));
   const std::string table = readFile(memory + "/motifs.tsv");
   EXPECT_EQ(readFile(files + "/motifs.tsv"), table);
   EXPECT_EQ(readFile(files + "/known_motifs.txt"), readFile(memory + "/known_motifs.txt"));

@@ -8,6 +8,7 @@
 
 #include "common/random.h"
 #include "model/cleanup.h"
+#include "model/consensus.h"
 #include "model/consistency.h"
 #include "model/model.h"
 #include "report/report.h"
@@ -71,7 +72,7 @@ TEST(ResetEmptyMotifWidth, NarrowsOnlyWideEmptyMotifs) {
   m.z[1][2] = 5;
   testsupport::recountDerived(X, m, a);
   const double partZ2 = m.partZ[2];
-  for (int k = 0; k < 3; k++) resetEmptyMotifWidth(m, k, a);
+  for (int k = 0; k < 3; k++) resetEmptyMotifWidth(X, m, k, a);
   EXPECT_EQ(m.motifs[0].w, 12);
   EXPECT_EQ(m.motifs[1].w, 8);
   EXPECT_EQ(m.motifs[2].w, 20) << "a motif with a site is left alone";
@@ -116,7 +117,7 @@ TEST(CleanUp, EmptiesMotifsBelowMinsites) {
     }
     const modelStruct before = makeACopyOfModel(m);
 
-    cleanUp(m, 5, a);
+    cleanUp(X, m, 5, a);
     EXPECT_EQ(m.motifs[0].w, 14) << "an empty motif keeps its width";
     if (row.emptied) {
       EXPECT_EQ(testsupport::sitesOf(m, 1), 0);
@@ -167,7 +168,7 @@ TEST(RemoveSmallProgs, MergeScatterOrNothing) {
 
     seedWord seeds = 99, replay = 99;
     const auto calls = seeds.draws;
-    EXPECT_EQ(removeSmallProgsCompletely(m, row.s, a, seeds), row.result);
+    EXPECT_EQ(removeSmallProgsCompletely(X, m, row.s, a, seeds), row.result);
     EXPECT_EQ(seeds.draws - calls, static_cast<std::uint64_t>(row.draws));
     EXPECT_TRUE(m.z == before.z);
     if (!row.after.empty()) {
@@ -204,7 +205,7 @@ TEST(RemoveSmallProgs, FractionalPseudocountStillFindsTheEmptyProgram) {
   m.gammaCounts[1] -= 1;
   ASSERT_NE(m.gammaCounts[1], a.pseudoGamma);
   seedWord seeds = 1;
-  EXPECT_EQ(removeSmallProgsCompletely(m, 20, a, seeds), 1);
+  EXPECT_EQ(removeSmallProgsCompletely(X, m, 20, a, seeds), 1);
   EXPECT_EQ(programSizes(m), (std::vector<int>{0, 22, 0, 30}));
   EXPECT_EQ(checkConsistency(X, m, a), 1);
 }
@@ -261,16 +262,14 @@ TEST(RemoveMotifsWithLowEntropy, RemovesWeakMotifsAndReports) {
   ASSERT_EQ(numberOfCols(m, 1, 1.0), 4);
   const modelStruct before = makeACopyOfModel(m);
 
-  std::FILE *consensus = std::tmpfile();
-  printConsensus(m.motifs[0], consensus);
-  const std::string expected = "Motif 0 has 3 columns\nRemoving motif 0\n" + readAll(consensus) +
+  const std::string expected = "Motif 0 has 3 columns\nRemoving motif 0\n" +
+                               consensus(m.motifs[0]) +
                                "\nMotif 1 has 4 columns\nmotif 2 is empty\n";
-  std::fclose(consensus);
 
   for (bool withFile : {true, false}) {
     modelStruct work = makeACopyOfModel(before);
     std::FILE *fp2 = withFile ? std::tmpfile() : nullptr;
-    removeMotifsWithLowEntropy(work, a, fp2);
+    removeMotifsWithLowEntropy(X, work, a, fp2);
     if (fp2) {
       EXPECT_EQ(readAll(fp2), expected);
       std::fclose(fp2);

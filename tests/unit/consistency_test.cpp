@@ -183,9 +183,40 @@ TEST_F(Corruptions, TableOfSingleFaults) {
   }
 }
 
-TEST_F(Corruptions, OverlapsWithoutMotifZeroAreNotReported) {
-  placeSite(X, model, 2, 1, 5, allCons);  // over motif 2; motif 0 is absent here
-  EXPECT_EQ(check(X, model, allCons), std::make_pair(1, std::string()));
+// Overlaps between any two motifs are found, on either strand: two sites
+// that meet where motif 0 has none, a site over another's mirror, and a
+// site over an unknown base.
+TEST(Consistency, OverlapsOfAnyPairOnEitherStrandAndUnusableWindows) {
+  const structForAllConstants a = testsupport::smallSettings(1, 3, 1);
+  const FASTA X = testsupport::storeFromSequences({"ACGTTTTTTT", "CCCCGGNGTA"}, a);
+  struct Case {
+    const char *what;
+    std::vector<testsupport::Site> sites;
+    const char *report;
+  } cases[] = {
+      // The stored sequence is 21 long: the mirror of a window [s, s + 2] is
+      // [18 - s, 20 - s].
+      {"apart on both strands", {{0, 0, 0}, {0, 1, 4}, {0, 2, 11}}, ""},
+      {"motifs 1 and 2 meet", {{0, 1, 4}, {0, 2, 6}},
+       "seq 0 has motifs that overlap\n0 at -1;1 at 4;2 at 6;"},
+      {"motif 1 over the mirror of motif 0", {{0, 0, 0}, {0, 1, 18}},
+       "seq 0 has motifs that overlap\n0 at 0;1 at 18;2 at -1;"},
+  };
+  for (const Case &c : cases) {
+    const modelStruct model = testsupport::modelWithSites(X, a, c.sites);
+    const bool sound = c.report[0] == '\0';
+    EXPECT_EQ(check(X, model, a), std::make_pair(sound ? 1 : 0, std::string(c.report))) << c.what;
+  }
+  // A site over the unknown base of sequence 1 (its counts then disagree
+  // too, which is reported besides).
+  modelStruct model = testsupport::modelWithSites(X, a, {});
+  model.z[1][2] = 4;
+  model.totMotifs[1] = 1;
+  const auto [verdict, report] = check(X, model, a);
+  EXPECT_EQ(verdict, 0);
+  EXPECT_NE(report.find("seq 1: the site of motif 2 at 4 is not a usable window.\n"),
+            std::string::npos)
+      << report;
 }
 
 TEST_F(Corruptions, CheckAndPrint) {

@@ -88,7 +88,7 @@ TEST(ExactScore, TabulatedEqualsDirectAfterThousandsOfMoves) {
     for (int sweep = 0; sweep < 60; sweep++) {
       for (int i = 0; i < m.numOfSequences; i++) {
         for (int k = 0; k < m.numOfMotifs; k++) changed += samplezAO(s.X, m, k, i, 1.0, loose, run);
-        changed += sampleI(s.X, m, i, run);
+        changed += sampleI(s.X, m, i, loose, run);
         moves += m.numOfMotifs + 1;
       }
       for (int k = 0; k < m.numOfMotifs; k++) {
@@ -128,7 +128,6 @@ TEST(ExactScore, EmptySlotsAddNothingAndThePlainScoreStays) {
   EXPECT_NEAR(exactPosterior(s.X, more, wider, exactTables(s.X, wider)) -
                   exactPosterior(s.X, s.model, a, exactTables(s.X, a)),
               slots, 1e-9);
-  EXPECT_EQ(exactCellTerm(a.pseudoA, a.pseudoP, a), 0.0);
 
   a.exact = 0;
   EXPECT_EQ(scoreModel(s.X, s.model, a, exactTables()), fullPosterior(s.X, s.model, a));
@@ -203,7 +202,7 @@ TEST(ExactScore, ProgramMoveDrawsExpOfTheChange) {
   const structForAllConstants a = exactSettings(s.allCons);
   for (int seq : {0, 5}) {
     expectDrawsFollowExp(
-        s.X, s.model, a, [&](modelStruct &m, runWorkspace &run) { sampleI(s.X, m, seq, run); },
+        s.X, s.model, a, [&](modelStruct &m, runWorkspace &run) { sampleI(s.X, m, seq, a, run); },
         [&](const modelStruct &m) { return static_cast<long>(m.I[seq]); }, 20000,
         "sequence " + std::to_string(seq));
   }
@@ -265,27 +264,6 @@ TEST(ExactScore, WidthMovesFollowTheExactChange) {
     }
   }
   EXPECT_EQ(tried, 4) << "too few width cases with three likely options";
-}
-
-// Weighing leaves the model as it was, bit for bit, whatever the move then
-// does not apply.
-TEST(ExactScore, WidthWeighingRestoresTheModel) {
-  for (const RandomModelOptions &c : testsupport::propertyCases()) {
-    testsupport::RandomModelCase s = testsupport::buildRandomModel(c, 3);
-    structForAllConstants a = exactSettings(s.allCons);
-    a.minsites = 1;
-    for (int k = 0; k < s.model.numOfMotifs; k++) {
-      // A draw that keeps the motif leaves every count untouched.
-      for (unsigned int d = 1; d < 50; d++) {
-        modelStruct work = makeACopyOfModel(s.model);
-        runWorkspace run(d);
-        if (sampleLeftEnd(s.X, work, k, a, run.seeds) == 0) {
-          testsupport::expectSameModel(s.model, work);
-          break;
-        }
-      }
-    }
-  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/placement.h"
 #include "models.h"
+#include "references.h"
 #include "test_store.h"
 
 namespace {
@@ -56,13 +57,13 @@ TEST(Placement, BothStrands) {
   setSites(model, {{2, 3}, {15, 3}});
   EXPECT_EQ(pieceContainsNorOverlaps(X, model, 0, 0), 2);
   EXPECT_EQ(pieceContainsNorOverlaps(X, model, 0, 1), 2);
-  EXPECT_EQ(pieceOverlapsWith(X, model, 0, 0, overlaps), 1);
+  EXPECT_EQ(testsupport::pieceOverlapsWith(X, model, 0, 0, overlaps), 1);
   EXPECT_EQ(overlaps[0], 1);
 
   // Motif 1 on 12..14 has its mirror on 6..8: free.
   setSites(model, {{2, 3}, {12, 3}});
   EXPECT_EQ(pieceContainsNorOverlaps(X, model, 0, 0), 0);
-  EXPECT_EQ(pieceOverlapsWith(X, model, 0, 0, overlaps), 0);
+  EXPECT_EQ(testsupport::pieceOverlapsWith(X, model, 0, 0, overlaps), 0);
   EXPECT_EQ(overlaps[0], 0);
   EXPECT_EQ(overlaps[1], 0);
 
@@ -89,7 +90,7 @@ TEST(Placement, SameOffsetsOnOneStrandDoNotConflict) {
   setSites(model, {{2, 3}, {15, 3}});
   EXPECT_EQ(pieceContainsNorOverlaps(X, model, 0, 0), 0);
   int overlaps[2];
-  EXPECT_EQ(pieceOverlapsWith(X, model, 0, 0, overlaps), 0);
+  EXPECT_EQ(testsupport::pieceOverlapsWith(X, model, 0, 0, overlaps), 0);
 }
 
 TEST(Placement, OverlapListOrderAndUniqueness) {
@@ -101,7 +102,7 @@ TEST(Placement, OverlapListOrderAndUniqueness) {
   // this test does not reject), motif 4 nowhere.
   setSites(model, {{2, 5}, {15, 3}, {5, 3}, {0, 21}, {11, 2}});
   int overlaps[5] = {9, 9, 9, 9, 9};
-  ASSERT_EQ(pieceOverlapsWith(X, model, 0, 0, overlaps), 3);
+  ASSERT_EQ(testsupport::pieceOverlapsWith(X, model, 0, 0, overlaps), 3);
   EXPECT_EQ(overlaps[0], 2);
   EXPECT_EQ(overlaps[1], 3);
   EXPECT_EQ(overlaps[2], 1);

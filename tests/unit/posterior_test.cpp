@@ -6,6 +6,7 @@
 #include "common/random.h"
 #include "model/model.h"
 #include "models.h"
+#include "references.h"
 #include "sampler/program_moves.h"
 #include "sampler/site_moves.h"
 #include "sampler/workspace.h"
@@ -56,12 +57,14 @@ TEST(FullPosterior, KeptTermsGiveTheFreshScore) {
   for (int step = 0; step < 400; step++) {
     const int seq = step % c.model.numOfSequences;
     if (step % 3 == 0)
-      sampleI(c.X, c.model, seq, run);
+      sampleI(c.X, c.model, seq, c.allCons, run);
     else
       samplezAO(c.X, c.model, step % c.model.numOfMotifs, seq, 1.0, c.allCons, run);
-    if (step == 200) c.allCons.pseudoA = 0.3;
+    // The score's pseudocounts change halfway (the moves keep theirs).
+    structForAllConstants scoring = c.allCons;
+    if (step >= 200) scoring.pseudoA = 0.3;
     const modelStruct &scored = step % 7 == 0 ? other : c.model;
-    ASSERT_EQ(fullPosterior(c.X, scored, c.allCons, kept), fullPosterior(c.X, scored, c.allCons))
+    ASSERT_EQ(fullPosterior(c.X, scored, scoring, kept), fullPosterior(c.X, scored, scoring))
         << "step " << step;
   }
 }
@@ -151,8 +154,8 @@ TEST(WindowScores, UnusableAndOverlappingWindows) {
   };
   for (const Case &c : cases) {
     model.z[0][0] = c.start;
-    const double ao = scorePieceByMotifAO(X, model, 0, 0);
-    const double prob = scorePieceByMotif(X, model, 0, 0);
+    const double ao = testsupport::scorePieceByMotifAO(X, model, 0, 0);
+    const double prob = testsupport::scorePieceByMotif(X, model, 0, 0);
     if (!c.usable) {
       EXPECT_EQ(ao, 0) << "start " << c.start;
       EXPECT_EQ(prob, 0) << "start " << c.start;
@@ -172,8 +175,8 @@ TEST(WindowScores, ProductOfCounts) {
   modelStruct model = initializeNullModel(X, allCons);
   placeSite(X, model, 0, 0, 0, allCons);  // ACG: counts 1.1 on the diagonal
   model.z[1][0] = 0;                      // score ACT without placing it
-  EXPECT_NEAR(scorePieceByMotifAO(X, model, 0, 1), 1.1 * 1.1 * 0.1, 1e-12);
-  EXPECT_NEAR(scorePieceByMotif(X, model, 0, 1), (1.1 / 1.4) * (1.1 / 1.4) * (0.1 / 1.4), 1e-12);
+  EXPECT_NEAR(testsupport::scorePieceByMotifAO(X, model, 0, 1), 1.1 * 1.1 * 0.1, 1e-12);
+  EXPECT_NEAR(testsupport::scorePieceByMotif(X, model, 0, 1), (1.1 / 1.4) * (1.1 / 1.4) * (0.1 / 1.4), 1e-12);
 }
 
 }  // namespace

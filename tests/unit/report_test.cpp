@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "model/consensus.h"
 #include "model/model.h"
 #include "models.h"
 #include "report/report.h"
@@ -49,8 +50,8 @@ TEST(Consensus, ColumnRules) {
   };
   for (const Case &c : cases) {
     countStruct motif = oneColumn(c.a, c.c, c.g, c.t);
-    EXPECT_EQ(captureStream([&](FILE *fp) { printConsensus(motif, fp); }), c.forward) << c.what;
-    EXPECT_EQ(captureStream([&](FILE *fp) { printRevConsensus(motif, fp); }), c.reverse) << c.what;
+    EXPECT_EQ(consensus(motif), c.forward) << c.what;
+    EXPECT_EQ(reverseConsensus(motif), c.reverse) << c.what;
   }
 }
 
@@ -62,8 +63,8 @@ TEST(Consensus, ReverseReadsColumnsRightToLeft) {
   motif.counts[0][0] = motif.counts[1][1] = motif.counts[2][2] = 10;
   motif.counts[2][3] = motif.counts[3][3] = 5;
   motif.total = 10;
-  EXPECT_EQ(captureStream([&](FILE *fp) { printConsensus(motif, fp); }), "ACGK");
-  EXPECT_EQ(captureStream([&](FILE *fp) { printRevConsensus(motif, fp); }), "MCGT");
+  EXPECT_EQ(consensus(motif), "ACGK");
+  EXPECT_EQ(reverseConsensus(motif), "MCGT");
 }
 
 TEST(Report, DnaLetters) {

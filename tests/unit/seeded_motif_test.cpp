@@ -8,6 +8,7 @@
 
 #include "learning/seeded_motif.h"
 #include "model/consistency.h"
+#include "model/edits.h"
 #include "models.h"
 #include "test_store.h"
 
@@ -88,6 +89,44 @@ TEST(SeededMotif, PlacedOnceIntoAFreeSlotAndConsistent) {
   modelStruct full = initializeNullModel(X, one);
   ASSERT_TRUE(placeSeededMotif(X, full, seeded, one));
   EXPECT_FALSE(placeSeededMotif(X, full, seeded, one));
+}
+
+// The offer's two bars at their boundaries, on a seeded motif of eight sites
+// of width 4 at position 10 of eight sequences (one strand), where motif 0
+// already holds a site over `met` of them (and one elsewhere): the motif
+// goes into slot 1 while at most a quarter of its sites meet others (the
+// rest is placed) and at least -S remain; else the slot stays empty.
+TEST(SeededMotif, OfferAtItsBoundaries) {
+  structForAllConstants allCons = testsupport::smallSettings(1, 2, 0, 3, 4, 10);
+  std::mt19937 rng(8);
+  std::vector<std::string> seqs;
+  for (int i = 0; i < 8; i++) seqs.push_back(testsupport::randomDNA(rng, 30));
+  const FASTA X = testsupport::storeFromSequences(seqs, allCons);
+  seededMotif seeded;
+  seeded.width = 4;
+  for (int i = 0; i < 8; i++) seeded.alignment.sites.push_back({i, 10, false});
+  struct Case {
+    int met, minsites;
+    bool placed;
+  } cases[] = {
+      {0, 8, true},   // every site placed, exactly -S
+      {0, 9, false},  // one fewer than -S
+      {2, 6, true},   // a quarter meet: six placed, exactly -S
+      {2, 7, false},
+      {3, 1, false},  // more than a quarter meet
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.met << " met, -S " << c.minsites);
+    allCons.minsites = c.minsites;
+    modelStruct model = initializeNullModel(X, allCons);
+    for (int i = 0; i < c.met; i++) moveSite(X, model, i, 0, 8 + i % 3, allCons);
+    moveSite(X, model, 7, 0, 24, allCons);
+    const modelStruct before = makeACopyOfModel(model);
+    EXPECT_EQ(placeSeededMotif(X, model, seeded, allCons), c.placed);
+    EXPECT_EQ(checkConsistency(X, model, allCons), 1);
+    EXPECT_EQ(testsupport::sitesOf(model, 1), c.placed ? 8 - c.met : 0);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(model.z[i][0], before.z[i][0]) << "sequence " << i;
+  }
 }
 
 }  // namespace

@@ -448,7 +448,7 @@ TEST(WidthMoves, EveryMoveKeepsTheModelConsistent) {
       ASSERT_TRUE(std::isfinite(fullPosterior(c.X, m, c.allCons))) << where;
       made[move]++;
       changed[move] += result;
-      resetEmptyMotifWidth(m, mot, c.allCons);
+      resetEmptyMotifWidth(c.X, m, mot, c.allCons);
       ASSERT_EQ(checkConsistency(c.X, m, c.allCons), 1) << where << " after the width reset";
     }
   }
