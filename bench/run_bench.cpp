@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
 
   const auto start = std::chrono::steady_clock::now();
   FASTA X = readFASTA(fastafile, allCons);
-  setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  setBackTable(X, backgroundFor(X, allCons), allCons.maxw);
   runWorkspace work(static_cast<unsigned int>(allCons.seed) * run);
   modelStruct M = initializeRandomModel(X, allCons, work.seeds);
   modelStruct learned = learnModel(X, M, nullptr, nullptr, allCons, work);

@@ -50,4 +50,4 @@ fi
 (cd "$root" && cmake --preset release >/dev/null && cmake --build build -j2 --target cisprog)
 
 CISPROG_PYTHON=$python "$root/build/cisprog" -f "$root/examples/example.fa" -o "$out" \
-  -t 8 -n 2 -i 1000 -c 100 -r 6 -m 8
+  --discover -n 2 -r 6 -m 8

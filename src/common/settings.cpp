@@ -26,8 +26,18 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.seededStarts = 0;
   allCons.seededStartsGiven = false;
   allCons.discover = 0;
+  allCons.evidence = 0;
+  allCons.chains = 1;
+  allCons.posteriorSweeps = 0;
+  allCons.scaleMinima = 0;
+  allCons.pooledBackground = 0;
+  allCons.given.clear();
   allCons.keepLowComplexity = 0;
   allCons.fastWeights = 0;
   allCons.fastWeightsGiven = false;
   allCons.zprob = kDefaultZprob;
+}
+
+bool optionGiven(const structForAllConstants &allCons, const std::string &option) {
+  return allCons.given.find(" " + option + " ") != std::string::npos;
 }

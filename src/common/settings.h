@@ -28,6 +28,22 @@ inline constexpr double kDefaultZprob = 1.0;
 // asked for by --seeded-starts); off otherwise.
 inline constexpr int kDefaultSeededStarts = 1000;
 
+// The discovery pipeline's own defaults, in force with --discover wherever the
+// option was not given (the bare command keeps those above).
+inline constexpr int kDiscoverTrials = 4;
+inline constexpr int kDiscoverIter = 1000;
+inline constexpr int kDiscoverImprove = 100;
+inline constexpr int kDiscoverM = 12;
+inline constexpr int kDiscoverR = 8;
+// Wide enough for the widest binding sites; a wider "motif" is mostly a
+// stretch of sequence that two inputs share.
+inline constexpr int kDiscoverMaxw = 30;
+// Chains each discovery run starts, halved by their evidence (--chains).
+inline constexpr int kDefaultChains = 8;
+// Sweeps whose sites are averaged at the end of a discovery run
+// (--posterior-sweeps).
+inline constexpr int kDefaultPosteriorSweeps = 200;
+
 // Every setting of an analysis, one field per option (flags as 0 or 1).
 struct structForAllConstants {
   double pseudo;       // pseudocount of every motif column count (-p)
@@ -56,10 +72,21 @@ struct structForAllConstants {
   int seededStarts;    // starts of the seeded motif's search, 0: none (--seeded-starts)
   bool seededStartsGiven;  // --seeded-starts was on the command line
   int discover;        // 1: the discovery pipeline (--discover)
+  int evidence;        // 1: the discovery schedule, models compared by their evidence (--evidence)
+  int chains;          // chains of a discovery run, halved by evidence (--chains)
+  int posteriorSweeps; // sweeps whose sites are averaged, 0: none (--posterior-sweeps)
+  int pooledBackground;  // 1: one background of all sequences (--pooled-background)
+  int scaleMinima;     // 1: -S and -C scaled down to small inputs (--scale-minima)
+  // The options met on the command line, as their letters ('t', 'm', ...) or
+  // long names, so that --discover changes only the defaults of the others.
+  std::string given;
   int keepLowComplexity;  // 1: motifs of low complexity may be significant (--keep-low-complexity)
   int fastWeights;     // 1: the site draw's window weights in integer log-odds (--fast-weights)
   bool fastWeightsGiven;  // --fast-weights or --no-fast-weights was on the command line
 };
+
+// True when the option (a letter or a long name) was on the command line.
+bool optionGiven(const structForAllConstants &allCons, const std::string &option);
 
 // Stores the defaults in every field except basepath.
 void setAllConst(structForAllConstants &allCons);

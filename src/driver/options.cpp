@@ -2,6 +2,7 @@
 // and the settings report.
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -134,6 +135,11 @@ enum longOption : int {
   kOptionExact,
   kOptionSeededStarts,
   kOptionDiscover,
+  kOptionEvidence,
+  kOptionChains,
+  kOptionPosteriorSweeps,
+  kOptionScaleMinima,
+  kOptionPooledBackground,
   kOptionKeepLowComplexity,
   kOptionFastWeights,
   kOptionNoFastWeights,
@@ -152,6 +158,11 @@ const struct option kLongOptions[] = {
     {"exact", no_argument, nullptr, kOptionExact},
     {"seeded-starts", required_argument, nullptr, kOptionSeededStarts},
     {"discover", no_argument, nullptr, kOptionDiscover},
+    {"evidence", no_argument, nullptr, kOptionEvidence},
+    {"chains", required_argument, nullptr, kOptionChains},
+    {"posterior-sweeps", required_argument, nullptr, kOptionPosteriorSweeps},
+    {"scale-minima", no_argument, nullptr, kOptionScaleMinima},
+    {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
     {"fast-weights", no_argument, nullptr, kOptionFastWeights},
     {"no-fast-weights", no_argument, nullptr, kOptionNoFastWeights},
@@ -215,10 +226,14 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
   bool inputGiven = false;
   bool outputGiven = false;
   int c;
+  int longIndex = -1;
   // Every check compares with the value current when the option is met, so
   // the order of the options matters (-w and -W only narrow the range).
   while ((c = getopt_long(argc, argv, "f:o:r:m:i:t:w:W:s:v:RM:a:P:hep:g:b:S:C:c:Y:N:n:x:y:z:",
-                          kLongOptions, nullptr)) != -1) {
+                          kLongOptions, &longIndex)) != -1) {
+    if (c != '?' && c != ':')
+      allCons.given += " " + (c < 256 ? std::string(1, static_cast<char>(c))
+                                      : std::string(kLongOptions[longIndex].name)) + " ";
     // Names may be anything; every other letter's value is a number.
     if (c < 256 && c != 'f' && c != 'o' && optarg != nullptr && valueAttached(argv) &&
         std::isalpha(static_cast<unsigned char>(*optarg)))
@@ -339,6 +354,24 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         break;
       case kOptionDiscover:
         allCons.discover = 1;
+        break;
+      case kOptionEvidence:
+        allCons.evidence = 1;
+        break;
+      case kOptionChains:
+        setIntIfAllowed(allCons.chains, optarg, 1, 1024, "Number of chains per run", true);
+        allCons.evidence = 1;
+        break;
+      case kOptionPosteriorSweeps:
+        setIntIfAllowed(allCons.posteriorSweeps, optarg, 0, INT_MAX,
+                        "Number of sweeps whose sites are averaged");
+        allCons.evidence = 1;
+        break;
+      case kOptionScaleMinima:
+        allCons.scaleMinima = 1;
+        break;
+      case kOptionPooledBackground:
+        allCons.pooledBackground = 1;
         break;
       case kOptionKeepLowComplexity:
         allCons.keepLowComplexity = 1;
@@ -462,8 +495,22 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       -R (if motifs should be searched for on a same strand; default: allow reverse complements)\n");
   std::fprintf(e, "       -b order of the Markov model for the background sequences (default: %d)\n", kDefaultBackorder);
   std::fprintf(e, "\nBeyond the learning of each run:\n");
-  std::fprintf(e, "       --discover (find motifs with the recommended pipeline: the seeded motif and "
-                  "what the options below turn on one by one)\n");
+  std::fprintf(e, "       --discover (find motifs with the recommended pipeline: every option below but "
+                  "--exact, and its own defaults -t %d -i %d -c %d -m %d -r %d -W %d)\n",
+               kDiscoverTrials, kDiscoverIter, kDiscoverImprove, kDiscoverM, kDiscoverR,
+               kDiscoverMaxw);
+  std::fprintf(e, "       --evidence (learn with the discovery schedule: states, motifs, copies and "
+                  "programs kept by their evidence over all positions)\n");
+  std::fprintf(e, "       --chains n (chains each run starts, halved by their evidence until one "
+                  "goes on; implies --evidence; default: 1, or %d with --discover)\n",
+               kDefaultChains);
+  std::fprintf(e, "       --posterior-sweeps n (sweeps whose sites are averaged before they are "
+                  "reported; implies --evidence; default: 0, or %d with --discover)\n",
+               kDefaultPosteriorSweeps);
+  std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
+                  "is smaller, at least 3, and they were not given)\n");
+  std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
+                  "sequences together instead of each sequence alone)\n");
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior instead of the plain score)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover, where it searches for several "
@@ -472,8 +519,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "may be called significant and, with --discover, are offered to the runs)\n");
   std::fprintf(e, "       --fast-weights (weigh the windows of the site draw in integer log-odds, "
                   "sixteen or eight at a time where the processor can: faster, the draw's "
-                  "probabilities within a relative 2e-3 of the exact ones; on with --discover)\n");
-  std::fprintf(e, "       --no-fast-weights (weigh them in double precision, also with --discover)\n");
+                  "probabilities within a relative 2e-3 of the exact ones)\n");
+  std::fprintf(e, "       --no-fast-weights (weigh them in double precision, the default)\n");
   std::fprintf(e, "\nTo spread the runs over several processes or machines:\n");
   std::fprintf(e, "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without bestSolution)\n");
   std::fprintf(e, "       --merge -o outputDir PART... (join the parts of one analysis into outputDir)\n");
@@ -490,12 +537,51 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --version (print the program's version)\n");
 }
 
+void applyDiscoverDefaults(structForAllConstants &allCons) {
+  // Each default only where the option was not given.
+  auto unless = [&](const char *option, int &field, int value) {
+    if (!optionGiven(allCons, option)) field = value;
+  };
+  if (!allCons.seededStartsGiven) allCons.seededStarts = kDefaultSeededStarts;
+  // The fast weights stay a choice of their own: with them the discovery
+  // runs came out less accurate on the planted sets (two motifs in two
+  // programs: nPC 0.80 and 0.77 of the scan's against 0.90 and 0.94), and
+  // --discover is well inside its CPU bar without them.
+  allCons.evidence = 1;
+  allCons.scaleMinima = 1;
+  allCons.pooledBackground = 1;
+  unless("chains", allCons.chains, kDefaultChains);
+  unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
+  unless("t", allCons.trials, kDiscoverTrials);
+  unless("i", allCons.iter, kDiscoverIter);
+  unless("c", allCons.improve, kDiscoverImprove);
+  unless("m", allCons.m, kDiscoverM);
+  unless("r", allCons.r, kDiscoverR);
+  // Never below the least width or a starting width that was given.
+  unless("W", allCons.maxw,
+         std::max({kDiscoverMaxw, allCons.minw, optionGiven(allCons, "s") ? allCons.initw : 0}));
+}
+
+void scaleMinimaToInput(structForAllConstants &allCons, int sequences) {
+  if (allCons.scaleMinima != 1) return;
+  const int quarter = std::max(3, sequences / 4);
+  bool scaled = false;
+  if (!optionGiven(allCons, "S") && allCons.minsites > quarter) {
+    allCons.minsites = quarter;
+    scaled = true;
+  }
+  if (!optionGiven(allCons, "C") && allCons.minseqs > quarter) {
+    allCons.minseqs = quarter;
+    scaled = true;
+  }
+  if (scaled)
+    std::printf("For %d sequences: at least %d sites a motif (-S) and %d sequences a program "
+                "(-C)\n",
+                sequences, allCons.minsites, allCons.minseqs);
+}
+
 void initialChecks(structForAllConstants &allCons) {
-  // --discover turns the seeded motif on unless its starts were given.
-  if (allCons.discover == 1 && !allCons.seededStartsGiven)
-    allCons.seededStarts = kDefaultSeededStarts;
-  // --discover turns the fast weights on unless either option was given.
-  if (allCons.discover == 1 && !allCons.fastWeightsGiven) allCons.fastWeights = 1;
+  if (allCons.discover == 1) applyDiscoverDefaults(allCons);
   if (allCons.trials < allCons.threads) allCons.threads = allCons.trials;
   if (allCons.initw > allCons.maxw || allCons.initw < allCons.minw)
     allCons.initw = (allCons.maxw + allCons.minw) / 2;
@@ -553,6 +639,20 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will search for the seeded motif from %d starts\n", allCons.seededStarts);
   if (allCons.fastWeights == 1)
     std::fprintf(fp, "Will weigh the site draw's windows in integer log-odds (fast weights)\n");
+  if (allCons.evidence == 1) {
+    std::fprintf(fp, "Will keep states, motifs and programs by their evidence over all positions\n");
+    if (allCons.chains > 1)
+      std::fprintf(fp, "Will start %d chains per run and halve them by their evidence\n",
+                   allCons.chains);
+    if (allCons.posteriorSweeps > 0)
+      std::fprintf(fp, "Will report the sites that %d sweeps hold most often, as many as they "
+                       "hold on average\n",
+                   allCons.posteriorSweeps);
+  }
+  if (allCons.pooledBackground == 1)
+    std::fprintf(fp, "Will estimate the background from all sequences together\n");
+  if (allCons.scaleMinima == 1)
+    std::fprintf(fp, "Will lower -S and -C to a quarter of the sequences where that is smaller\n");
   if (allCons.keepLowComplexity == 1)
     std::fprintf(fp, "Will keep motifs of low complexity among the significant ones\n");
 }

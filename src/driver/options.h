@@ -46,6 +46,14 @@ void printFullUsage(const char *a);
 // The full usage text on the given stream.
 void printFullUsageTo(std::FILE *e, const char *a);
 
+// The defaults of --discover: the discovery schedule's parts and its own
+// run counts, slots and sweeps, each where its option was not given.
+void applyDiscoverDefaults(structForAllConstants &allCons);
+
+// With --scale-minima, lowers -S and -C (where not given) to a quarter of
+// the number of sequences (at least 3) when that is smaller, and says so.
+void scaleMinimaToInput(structForAllConstants &allCons, int sequences);
+
 // Cuts the thread count to the runs and repairs a starting width outside
 // the width limits.
 void initialChecks(structForAllConstants &allCons);

@@ -9,6 +9,7 @@
 #include "driver/interrupt.h"
 #include "driver/launch.h"
 #include "driver/progress.h"
+#include "learning/discovery.h"
 #include "learning/schedule.h"
 #include "model/cleanup.h"
 #include "model/consistency.h"
@@ -18,6 +19,7 @@
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "report/site_files.h"
+#include "sampler/evidence.h"
 #include "sampler/exact_score.h"
 #include "sampler/workspace.h"
 
@@ -56,8 +58,12 @@ void performRun(threadStruct &task, int i) {
   std::FILE *pssm = openForWrite(pssmPath);
 
   // The learned model lives only until it is compacted.
-  const modelStruct cleanedUp =
-      cleanUpModel(learnModel(X, M, like, prog, allCons, run, task.seeded), allCons);
+  static const std::vector<seededMotif> kNone;
+  const modelStruct cleanedUp = cleanUpModel(
+      allCons.evidence == 1
+          ? discoverModel(X, M, like, prog, allCons, run, task.seeded ? *task.seeded : kNone)
+          : learnModel(X, M, like, prog, allCons, run, task.seeded),
+      allCons);
   checkConsistencyAndPrint(X, cleanedUp, "quitting at cleanedup", allCons);
   run.publish(runStatus::kWriting, 0);
 
@@ -68,6 +74,11 @@ void performRun(threadStruct &task, int i) {
   run.exact.prepare(X, allCons);
   double current = scoreModel(X, cleanedUp, allCons, run.exact);
   std::fprintf(pssm, "\nFull posterior for run %d is %lf\n", i, current);
+  // The discovery schedule ranks its runs by their evidence.
+  if (allCons.evidence == 1) {
+    current = modelEvidence(X, cleanedUp, allCons, run);
+    std::fprintf(pssm, "Evidence for run %d is %lf\n", i, current);
+  }
 
   // A task best that is not a number would otherwise shut out every later
   // run of the task.

@@ -136,8 +136,9 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   const int runs = plan.rangeGiven ? plan.lastRun - plan.firstRun + 1 : allCons.trials;
   refuseBeyondMemory(estimateMemory(X, allCons, std::min(allCons.threads, runs)), bound,
                      fastafile.c_str());
+  scaleMinimaToInput(allCons, X.num);
   warnAboveSequenceCount(allCons, X.num);
-  setBackTable(X, getBackground(X, allCons), allCons.maxw);
+  setBackTable(X, backgroundFor(X, allCons), allCons.maxw);
   if (allCons.fastWeights == 1) setLogBackSums(X);
   // Built only for its check that the program slots fit the motif slots.
   initializeNullModel(X, allCons);

@@ -27,8 +27,10 @@
 #include "common/settings.h"
 #include "model/edits.h"
 #include "model/placement.h"
+#include "sampler/free_windows.h"
 #include "sampler/fast_weights.h"
 #include "sampler/posterior.h"
+#include "sampler/window_cache.h"
 #include "sampler/window_weights.h"
 #include "sequence/background.h"
 
@@ -73,49 +75,6 @@ void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
       else
         f = inLogs ? std::log(c) - logT : c / T;
     }
-}
-
-// The background product of every usable window of width w in sequence seq
-// (unusable windows hold 0). The moves of one sequence weigh every motif
-// there, and motifs share few widths, so the products are kept per width
-// while the moves stay on that sequence.
-const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &run) {
-  const double *back = X.back[seq].data();
-  const int n = X.length[seq];
-  const int slots = run.backgroundSlots(n);
-  runWorkspace::windowProducts *slot = nullptr;
-  for (int t = 0; t < slots; t++) {
-    runWorkspace::windowProducts &kept = run.backgrounds[t];
-    if (kept.back == back && kept.w == w && kept.length == n) return kept.products.data();
-    if (!slot && kept.back != back) slot = &kept;
-  }
-  if (!slot) {
-    run.nextBackground = run.nextBackground % slots;
-    slot = &run.backgrounds[run.nextBackground];
-    run.nextBackground = (run.nextBackground + 1) % slots;
-  }
-  slot->back = back;
-  slot->w = w;
-  slot->length = n;
-  runWorkspace::grow(slot->products, static_cast<std::size_t>(n));
-  double *products = slot->products.data();
-  const usableRun *noN = X.noN[seq].data();
-  const int windows = std::max(n - w + 1, 0);
-  windowBackgroundProducts(back, w, windows, products);
-  clearUnusableWindows(noN, w, windows, products);
-  return products;
-}
-
-// The pair codes of sequence seq, kept while the moves stay on it.
-const std::uint64_t *pairCodes(const FASTA &X, int seq, runWorkspace &run) {
-  const unsigned char *codes = X.seq[seq].data();
-  if (run.pairCodesOf != codes || run.pairCodesLength != X.length[seq]) {
-    runWorkspace::grow(run.pairCodes, static_cast<std::size_t>(X.length[seq]));
-    fillPairCodes(codes, X.length[seq], run.pairCodes.data());
-    run.pairCodesOf = codes;
-    run.pairCodesLength = X.length[seq];
-  }
-  return run.pairCodes.data();
 }
 
 bool usableWindow(const FASTA &X, int seq, int pos, int w) {
@@ -225,62 +184,6 @@ int samplezAO(const FASTA &X, modelStruct &eModel, int mot, int seq, double temp
 }
 
 namespace {
-
-// Window starts of motif mot (width w) in sequence seq that fit in it and
-// that no other site blocks: a window blocked by a site meets it or, with
-// both strands, its mirror. The blocked starts of each other site form one interval, so the
-// unblocked ones are walked run by run, looking at the other sites only at
-// the ends of runs instead of at every position.
-class unblockedRuns {
- public:
-  unblockedRuns(const FASTA &X, const modelStruct &eModel, int mot, int seq)
-      : X_(X), eModel_(eModel), mot_(mot), seq_(seq), w_(eModel.motifs[mot].w),
-        limit_(X.length[seq] - eModel.motifs[mot].w + 1) {}
-
-  // The next run [start, end) of unblocked starts at or after `from`;
-  // false when none is left.
-  bool next(int from, int &start, int &end) const {
-    int i = from;
-    for (bool moved = true; moved && i < limit_;) {
-      moved = false;
-      forEachBlock([&](int lo, int hi) {
-        if (lo <= i && i <= hi) {
-          i = hi + 1;
-          moved = true;
-        }
-      });
-    }
-    if (i >= limit_) return false;
-    int stop = limit_;
-    forEachBlock([&](int lo, int) {
-      if (lo > i) stop = std::min(stop, lo);
-    });
-    start = i;
-    end = stop;
-    return true;
-  }
-
- private:
-  // Calls f(lo, hi) with the closed interval of starts each other site
-  // blocks, as pieceContainsNorOverlaps tests them.
-  template <typename F>
-  void forEachBlock(F f) const {
-    const int *zRow = eModel_.z[seq_];
-    for (int k = 0; k < eModel_.numOfMotifs; k++) {
-      if (k == mot_ || zRow[k] == -1) continue;
-      const int wk = eModel_.motifs[k].w;
-      f(zRow[k] - w_ + 1, zRow[k] + wk - 1);
-      if (X_.revFlag == 1) {
-        const int mirror = reverseLocation(X_, seq_, zRow[k]);
-        f(mirror - wk - w_ + 1, mirror - 1);
-      }
-    }
-  }
-
-  const FASTA &X_;
-  const modelStruct &eModel_;
-  int mot_, seq_, w_, limit_;
-};
 
 // The best free position of motif mot in sequence seq (the site's own
 // counts included), or -1 when no position beats the no-site weight. Ties

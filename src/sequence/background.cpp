@@ -48,6 +48,27 @@ void countWords(MarkovTables &probs, const unsigned char *s, int n, int K, doubl
   }
 }
 
+// The background of every position of sequence j from counts already made.
+std::vector<double> positionBackground(const FASTA &X, int j, const MarkovTables &probs, int K) {
+  const int n = X.length[j];
+  const unsigned char *s = X.seq[j].data();
+  std::vector<double> back(n);
+  for (int i = 0; i < n; i++) {
+    if (s[i] == kCodeN) {
+      back[i] = -1;
+      continue;
+    }
+    const int start = maxPieceWithoutN(s, i, K);
+    const std::vector<double> &table = probs[i - start];
+    const long index = getIndexInt(s, start, i - start);
+    const long context = index - index % 4;
+    double sum = table[context] + table[context + 1] + table[context + 2] + table[context + 3];
+    if (sum == 0) sum = 1;
+    back[i] = table[index] / sum;
+  }
+  return back;
+}
+
 }  // namespace
 
 // Normalising a context divides its four counts by their sum (1 when the
@@ -66,23 +87,22 @@ std::vector<std::vector<double>> getBackground(const FASTA &X,
     const int n = X.length[j];
     const unsigned char *s = X.seq[j].data();
     countWords(probs, s, n, K, 1);
-    std::vector<double> &back = result[j];
-    back.resize(n);
-    for (int i = 0; i < n; i++) {
-      if (s[i] == kCodeN) {
-        back[i] = -1;
-        continue;
-      }
-      const int start = maxPieceWithoutN(s, i, K);
-      const std::vector<double> &table = probs[i - start];
-      const long index = getIndexInt(s, start, i - start);
-      const long context = index - index % 4;
-      double sum = table[context] + table[context + 1] + table[context + 2] + table[context + 3];
-      if (sum == 0) sum = 1;
-      back[i] = table[index] / sum;
-    }
+    result[j] = positionBackground(X, j, probs, K);
     countWords(probs, s, n, K, 0);
   }
+  return result;
+}
+
+std::vector<std::vector<double>> getPooledBackground(const FASTA &X,
+                                                     const structForAllConstants &allCons) {
+  const int K = allCons.backorder;
+  // One count of every word to start with, so that no word of the input
+  // has probability 0 however rare.
+  MarkovTables probs(K + 1);
+  for (int k = 0; k <= K; k++) probs[k].assign(size_t{4} << (2 * k), 1.0);
+  for (int j = 0; j < X.num; j++) countWords(probs, X.seq[j].data(), X.length[j], K, 1);
+  std::vector<std::vector<double>> result(X.num);
+  for (int j = 0; j < X.num; j++) result[j] = positionBackground(X, j, probs, K);
   return result;
 }
 
@@ -119,4 +139,10 @@ double tableOfBackground(const FASTA &X, int seq, int pos, int width) {
     product *= b[k];
   }
   return product;
+}
+
+std::vector<std::vector<double>> backgroundFor(const FASTA &X,
+                                               const structForAllConstants &allCons) {
+  return allCons.pooledBackground == 1 ? getPooledBackground(X, allCons)
+                                       : getBackground(X, allCons);
 }

@@ -10,6 +10,17 @@
 std::vector<std::vector<double>> getBackground(const FASTA &X,
                                                const structForAllConstants &allCons);
 
+// The same from one model of all the sequences together (--pooled-background):
+// a background estimated from a sequence alone learns part of a motif that
+// sequence carries (an order-2 model of 300 bases has 48 free parameters),
+// which hides weak motifs; pooled, every word also starts from one count.
+std::vector<std::vector<double>> getPooledBackground(const FASTA &X,
+                                                     const structForAllConstants &allCons);
+
+// The background the settings ask for: pooled or per sequence.
+std::vector<std::vector<double>> backgroundFor(const FASTA &X,
+                                               const structForAllConstants &allCons);
+
 // Installs the background array as the store's window table for windows of
 // up to maxW positions.
 void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW);

@@ -40,6 +40,8 @@ golden_options() {
     golden_both) echo "-t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
     golden_forward) echo "-R -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 3 -s 8" ;;
     golden_exact) echo "--exact -t 2 -n 1 -i 30 -c 10 -r 3 -m 3 -S 5 -C 4 -v 2 -a 7" ;;
+    golden_discover)
+      echo "--discover -t 2 -n 1 -i 30 -c 10 -r 3 -m 4 -v 2 -a 7 --chains 3 --posterior-sweeps 10" ;;
   esac
 }
 
@@ -78,7 +80,7 @@ check_golden() {
 }
 
 regenerate() {
-  for name in golden_both golden_forward golden_exact; do
+  for name in golden_both golden_forward golden_exact golden_discover; do
     run_golden "$name"
     local dir=$work/$name expected=$fixtures/$name/expected
     [ "$(cat "$dir/status.txt")" = 0 ] || fail "$name: exit status $(cat "$dir/status.txt")"
@@ -513,17 +515,37 @@ fast_weights() {
   done
 }
 
+# The discovery pipeline's golden, then the same runs on two threads: every
+# run directory the same (settings.txt names the thread count).
+golden_discover() {
+  check_golden golden_discover
+  local dir=$work/golden_discover two=$work/two_threads
+  mkdir -p "$two/empty"
+  make_progdir "$two/bin"
+  cp "$dir/input.fa" "$dir/known.jaspar" "$two/"
+  # shellcheck disable=SC2046
+  (cd "$two" && PATH=$two/empty CISPROG_MOTIF_DB=known.jaspar CISPROG_JASPAR_DIR=empty \
+    ./bin/cisprog -f input.fa -o out $(golden_options golden_discover | sed 's/-n 1/-n 2/') \
+    >/dev/null 2>&1) || fail "golden_discover on two threads: exit status $?"
+  sed -i "s|$(readlink -f "$two/bin")|PROGDIR|g" "$two"/out/*/progress.txt
+  diff -r -x settings.txt "$dir/out" "$two/out" >"$work/diff.txt" || {
+    head -20 "$work/diff.txt" >&2
+    fail "golden_discover: two threads give other runs than one"
+  }
+}
+
 # The goldens again with the vector paths capped: at none (CISPROG_SIMD=scalar,
 # what a processor without AVX2 takes) and at AVX2 (a processor without
 # AVX-512): the same files to the last byte.
 golden_capped() {
   export CISPROG_SIMD=$1
   local name
-  for name in golden_both golden_forward golden_exact; do check_golden "$name"; done
+  for name in golden_both golden_forward golden_exact golden_discover; do check_golden "$name"; done
 }
 
 case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
+  golden_discover) golden_discover ;;
   golden_scalar) golden_capped scalar ;;
   golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;

@@ -67,8 +67,18 @@ def full_usage(a):
         "complements)\n"
         "       -b order of the Markov model for the background sequences (default: 2)\n"
         "\nBeyond the learning of each run:\n"
-        "       --discover (find motifs with the recommended pipeline: the seeded motif and what "
-        "the options below turn on one by one)\n"
+        "       --discover (find motifs with the recommended pipeline: every option below but "
+        "--exact, and its own defaults -t 4 -i 1000 -c 100 -m 12 -r 8 -W 30)\n"
+        "       --evidence (learn with the discovery schedule: states, motifs, copies and programs "
+        "kept by their evidence over all positions)\n"
+        "       --chains n (chains each run starts, halved by their evidence until one goes on; "
+        "implies --evidence; default: 1, or 8 with --discover)\n"
+        "       --posterior-sweeps n (sweeps whose sites are averaged before they are reported; "
+        "implies --evidence; default: 0, or 200 with --discover)\n"
+        "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
+        "smaller, at least 3, and they were not given)\n"
+        "       --pooled-background (estimate the background Markov model from all sequences "
+        "together instead of each sequence alone)\n"
         "       --exact (score models by the exact collapsed posterior instead of the plain score)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
         "run; 0 for none; default: 0, or 1000 with --discover, where it searches for several "
@@ -77,8 +87,8 @@ def full_usage(a):
         "be called significant and, with --discover, are offered to the runs)\n"
         "       --fast-weights (weigh the windows of the site draw in integer log-odds, sixteen "
         "or eight at a time where the processor can: faster, the draw's probabilities within a "
-        "relative 2e-3 of the exact ones; on with --discover)\n"
-        "       --no-fast-weights (weigh them in double precision, also with --discover)\n"
+        "relative 2e-3 of the exact ones)\n"
+        "       --no-fast-weights (weigh them in double precision, the default)\n"
         "\nTo spread the runs over several processes or machines:\n"
         "       --runs FIRST-LAST (make only these runs, numbered from 0: a part, without "
         "bestSolution)\n"
@@ -101,7 +111,12 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
-                fast=0, keep_low=0)
+                evidence=0, chains=1, posterior=0, pooled=0, scale=0, fast=0, keep_low=0)
+
+# What --discover sets where its options are not given.
+DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
+                evidence=1,
+                chains=8, posterior=200, pooled=1, scale=1, fast=0)
 
 
 def settings(**changes):
@@ -150,6 +165,18 @@ def settings(**changes):
         lines.append(f"Will search for the seeded motif from {s['seeded']} starts")
     if s["fast"] == 1:
         lines.append("Will weigh the site draw's windows in integer log-odds (fast weights)")
+    if s["evidence"] == 1:
+        lines.append("Will keep states, motifs and programs by their evidence over all positions")
+        if s["chains"] > 1:
+            lines.append(f"Will start {s['chains']} chains per run and halve them by their "
+                         "evidence")
+        if s["posterior"] > 0:
+            lines.append(f"Will report the sites that {s['posterior']} sweeps hold most often, "
+                         "as many as they hold on average")
+    if s["pooled"] == 1:
+        lines.append("Will estimate the background from all sequences together")
+    if s["scale"] == 1:
+        lines.append("Will lower -S and -C to a quarter of the sequences where that is smaller")
     if s["keep_low"] == 1:
         lines.append("Will keep motifs of low complexity among the significant ones")
     return "".join(line + "\n" for line in lines)
@@ -181,9 +208,14 @@ def usage_case(name, args, before=""):
 
 def stopped(name, options, warnings="", **changes):
     """Options accepted or rejected, then settings.txt, then the stop by
-    SIGTERM, which removes the output directory again."""
+    SIGTERM, which removes the output directory again. With --scale-minima
+    (on with --discover) the input's 20 sequences lower -S and -C to 5."""
     stop = STOP.replace("length 22", "length 11") if changes.get("rev") == 0 else STOP
-    case(name, options + ["-f", "-", "-o", "out"], 143, PATH_LINE, warnings + stop,
+    out = PATH_LINE
+    if changes.get("scale") == 1:
+        changes = dict(changes, minsites=5, minseqs=5)
+        out += "For 20 sequences: at least 5 sites a motif (-S) and 5 sequences a program (-C)\n"
+    case(name, options + ["-f", "-", "-o", "out"], 143, out, warnings + stop,
          settings(**changes), gated=True)
 
 
@@ -343,15 +375,16 @@ stopped("exact-keeps-positive-pseudocounts", ["--exact", "-Y", "0"],
 # unless asked for or turned on by --discover; a search that is on is
 # recorded in settings.txt.
 stopped("seeded-starts", ["--seeded-starts", "500"], seeded=500)
-stopped("discover", ["--discover"], discover=1, seeded=1000, fast=1)
+stopped("discover", ["--discover"], **DISCOVER)
+stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--discover",
+                                         "--chains", "2"], **dict(DISCOVER, seeded=0, trials=3,
+                                                                  chains=2))
+stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
 stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)
-stopped("discover-keeps-given-starts", ["--seeded-starts", "0", "--discover"], discover=1,
-        seeded=0, fast=1)
-# The fast weights: on when asked for or with --discover; the last of the
-# two options wins, and either keeps --discover from changing it.
+# The fast weights: on when asked for (also with --discover, which leaves them
+# off); the last of the two options wins.
 stopped("fast-weights", ["--fast-weights"], fast=1)
-stopped("discover-without-fast-weights", ["--no-fast-weights", "--discover"], discover=1,
-        seeded=1000)
+stopped("discover-with-fast-weights", ["--fast-weights", "--discover"], **dict(DISCOVER, fast=1))
 stopped("fast-weights-last-wins", ["--fast-weights", "--no-fast-weights"])
 stopped("seeded-starts-rejected", *rejected(
     "Number of starts of the seeded motif's search %s not allowed, using default of %d",

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
+#include <getopt.h>
 #include <unistd.h>
 
+#include "common/settings.h"
 #include "driver/options.h"
 #include "test_store.h"
 
@@ -55,5 +58,68 @@ TEST(InitialChecks, ThreadsAndStartingWidth) {
     initialChecks(allCons);
     EXPECT_EQ(allCons.threads, c.wantThreads);
     EXPECT_EQ(allCons.initw, c.wantInitw);
+  }
+}
+
+namespace {
+
+// The settings a command line gives after the checks.
+structForAllConstants settingsOf(std::vector<std::string> words) {
+  structForAllConstants allCons = testsupport::defaultSettings();
+  words.insert(words.begin(), "cisprog");
+  words.insert(words.end(), {"-f", "in.fa", "-o", "out"});
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  std::string f, o;
+  optind = 0;
+  parseOpts(static_cast<int>(argv.size()), argv.data(), f, o, allCons);
+  initialChecks(allCons);
+  return allCons;
+}
+
+}  // namespace
+
+TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
+  const structForAllConstants bare = settingsOf({});
+  EXPECT_EQ(bare.evidence, 0);
+  EXPECT_EQ(bare.trials, kDefaultTrials);
+  EXPECT_EQ(bare.pooledBackground, 0);
+  // Given before or after --discover, an option holds.
+  const structForAllConstants d = settingsOf({"-c", "7", "--discover", "-m", "5", "--chains", "2"});
+  EXPECT_EQ(d.evidence, 1);
+  EXPECT_EQ(d.improve, 7);
+  EXPECT_EQ(d.m, 5);
+  EXPECT_EQ(d.chains, 2);
+  EXPECT_EQ(d.trials, kDiscoverTrials);
+  EXPECT_EQ(d.iter, kDiscoverIter);
+  EXPECT_EQ(d.r, kDiscoverR);
+  EXPECT_EQ(d.posteriorSweeps, kDefaultPosteriorSweeps);
+  EXPECT_EQ(d.seededStarts, kDefaultSeededStarts);
+  EXPECT_EQ(d.pooledBackground, 1);
+  EXPECT_EQ(d.maxw, kDiscoverMaxw);
+  EXPECT_EQ(settingsOf({"--discover", "-s", "40"}).maxw, 40);
+  // A part alone: --chains turns the discovery schedule on, nothing else.
+  const structForAllConstants part = settingsOf({"--chains", "3"});
+  EXPECT_EQ(part.evidence, 1);
+  EXPECT_EQ(part.posteriorSweeps, 0);
+  EXPECT_EQ(part.trials, kDefaultTrials);
+}
+
+TEST(DiscoverDefaults, MinimaScaledToSmallInputsUnlessGiven) {
+  struct Case {
+    std::vector<std::string> words;
+    int sequences, wantS, wantC;
+  } cases[] = {
+      {{"--scale-minima"}, 18, 4, 4},
+      {{"--scale-minima"}, 200, kDefaultMinsites, kDefaultMinseqs},
+      {{"--scale-minima"}, 6, 3, 3},
+      {{"--scale-minima", "-S", "10"}, 18, 10, 4},
+      {{}, 18, kDefaultMinsites, kDefaultMinseqs},
+  };
+  for (const Case &c : cases) {
+    structForAllConstants allCons = settingsOf(c.words);
+    scaleMinimaToInput(allCons, c.sequences);
+    EXPECT_EQ(allCons.minsites, c.wantS) << c.sequences;
+    EXPECT_EQ(allCons.minseqs, c.wantC) << c.sequences;
   }
 }

@@ -1,0 +1,84 @@
+// The whole-model choices of the discovery schedule, each made by the
+// evidence over all positions: which motifs stay, which near-copies become
+// one motif, whether a seeded motif comes in (and replaces the partial copies
+// it overlaps), and how the sequences fall into programs.
+//
+// Each candidate is a whole model, scored once; a candidate replaces the
+// model only when its evidence is strictly higher, so a tie keeps the model.
+#pragma once
+
+#include <vector>
+
+#include "learning/seeded_motif.h"
+#include "model/model.h"
+#include "sampler/evidence.h"
+#include "sampler/workspace.h"
+
+struct structForAllConstants;
+
+// What the choices share: the data, the settings, the run's scratch, a
+// candidate model of the same shape and the evidence of the current model.
+struct evidenceChooser {
+  const FASTA &X;
+  const structForAllConstants &allCons;
+  runWorkspace &run;
+  int initW;
+  modelStruct candidate;  // the model being weighed
+  modelStruct chosen;     // the best candidate so far
+  evidenceParts parts;
+
+  evidenceChooser(const FASTA &X, const modelStruct &shape, const structForAllConstants &allCons,
+                  runWorkspace &run, int initW);
+
+  // The evidence of a model (parts keeps its terms).
+  double evidenceOf(const modelStruct &model);
+
+  // Empties, one at a time, each motif whose removal raises the evidence.
+  // Returns the model's evidence after.
+  double dropMotifs(modelStruct &model, double current);
+
+  // Each motif's width: cut to its informative core when that raises the
+  // evidence, then one column at either end at a time (narrower or wider)
+  // while the evidence rises.
+  double chooseWidths(modelStruct &model, double current);
+
+  // For every two motifs whose matrices align closely (either strand), the
+  // model where one takes the other's sequences (its best free window in
+  // each) and the other is emptied; kept when the evidence rises.
+  double mergeCopies(modelStruct &model, double current);
+
+  // Each seeded motif in a free slot, alone beside the model's motifs and in
+  // place of those whose sites it overlaps; the better of the two is kept
+  // when it raises the evidence.
+  double offerSeeded(modelStruct &model, const std::vector<seededMotif> &seeded, double current);
+
+  // Each motif of `from` that is empty in `model`, put back with its sites
+  // (where their windows are free) when that raises the evidence.
+  double restoreMotifs(modelStruct &model, const modelStruct &from, double current);
+
+  // Empties every motif whose alignment is not significant against
+  // shuffles of the input (the motif table's test, E below its level among
+  // the model's motifs): the evidence ranks models, the significance says
+  // what is real, and only real motifs define programs.
+  double dropInsignificant(modelStruct &model, double current);
+
+  // The programs: memberships drawn again for 1, 2, ... programs and swept,
+  // stopping once two counts in a row bring no gain; then merges of two
+  // programs and splits of one by a motif's presence, while they raise the
+  // evidence; last the programs below -C dissolved. Each program in use
+  // pays ln N of evidence in these comparisons (see programEvidence).
+  // Returns the evidence, without that price.
+  double choosePrograms(modelStruct &model, double current);
+
+ private:
+  // The candidate becomes the chosen one when it scores above bestScore.
+  void weigh(double score, double &bestScore);
+  // The candidate replaces the model when its score beats current.
+  bool takeCandidate(modelStruct &model, double score, double &current);
+  // The chosen candidate replaces the model when it beat current.
+  bool adopt(modelStruct &model, double bestScore, double &current);
+  double programEvidence(const modelStruct &model) const;
+  double explorePrograms(modelStruct &model, double current);
+  double mergeAndSplitPrograms(modelStruct &model, double current);
+  double reassignPrograms(modelStruct &model, double current);
+};
