@@ -21,7 +21,8 @@ Writes into the run directory RUNDIR:
 
   motifs.meme      minimal motif format, version 4: the input's background
                    letter frequencies and one letter-probability matrix per
-                   motif, with its significance as E=
+                   motif, with its significance as E= (where computed:
+                   a run directory other than the best leaves it out)
   motifs.jaspar    count matrices in JASPAR form
   motifs.transfac  count matrices in TRANSFAC form
   motifs.homer     HOMER's .motif format: per motif a header with its
@@ -58,8 +59,11 @@ def meme_text(motifs, table, background, both, fasta):
         n = m.nsites
         row = table.get(m.number)
         lines.append("MOTIF %s %s" % (m.name, m.consensus or "-"))
-        lines.append("letter-probability matrix: alength= 4 w= %d nsites= %d E= %s"
-                     % (m.width, n, row.significance if row else "0"))
+        # A motif whose significance was not computed here carries no E=.
+        evalue = "" if row is not None and not row.assessed else \
+            " E= %s" % (row.significance if row else "0")
+        lines.append("letter-probability matrix: alength= 4 w= %d nsites= %d%s"
+                     % (m.width, n, evalue))
         for j in range(m.width):
             lines.append(" " + "  ".join("%.6f" % (m.counts[b][j] / n if n else 0.25) for b in range(4)))
         lines.append("")
@@ -311,7 +315,8 @@ def build(args):
             entry.update({
                 "core_start": row.core_start + 1, "core_end": row.core_end,
                 "core_consensus": row.core_consensus, "core_information_bits": row.bits,
-                "significance": number_text(row.significance), "significant": row.significant,
+                "significance": number_text(row.significance),
+                "significant": row.significant if row.assessed else None,
                 "similar_to": row.similar, "best_match": row.best_match or None,
                 "match_score": row.match_score, "match_offset": row.match_offset,
                 "match_strand": row.match_strand or None,

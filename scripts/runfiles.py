@@ -565,6 +565,9 @@ class MotifTableRow:
         self.core_consensus = fields["core_consensus"]
         self.bits = float(fields["information_bits"])
         self.significance = fields["significance"]
+        # Left empty in a run directory other than the analysis's best: the
+        # significance is computed for that one only.
+        self.assessed = self.significance != ""
         self.significant = fields["significant"] == "yes"
         self.similar = [int(n) for n in fields["similar_to"].split(",") if n]
         self.best_match = fields.get("best_match", "")
@@ -578,8 +581,8 @@ class MotifTableRow:
 
     @property
     def significance_value(self):
-        """The figure as a float, for sorting."""
-        return expected_value(self.significance)
+        """The figure as a float, for sorting (last when not computed)."""
+        return expected_value(self.significance) if self.assessed else float("inf")
 
     @property
     def match_evalue_value(self):

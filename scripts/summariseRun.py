@@ -379,7 +379,7 @@ def build(args):
         ("programs", pssm.num_programs),
         ("motifs", pssm.num_motifs),
     ]
-    if table:
+    if any(row.assessed for row in table.values()):
         figures.append(("significant motifs", significant))
     figures += [
         ("full log posterior", posterior),
@@ -478,7 +478,8 @@ def build(args):
     for j in order:
         rates = presence.get(j, {})
         defining = [k for k in sorted(rates) if k in defined_by.get(j, ())]
-        weak = [k for k in defining if table.get(k) is not None and not table[k].significant]
+        weak = [k for k in defining
+                if table.get(k) is not None and table[k].assessed and not table[k].significant]
         if defining:
             what = "defined by " + ", ".join(
                 '<a href="#motif-%d">motif %d</a> (%d of %d%s)'
@@ -633,9 +634,9 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo, program
     core = runfiles.core_motif(m, row)
     core_sites = [runfiles.site_text(records[r.index - 1], runfiles.core_site(r.sites[m.number], row))
                   for r in carriers]
-    weak = row is not None and not row.significant
+    weak = row is not None and row.assessed and not row.significant
     badge = ""
-    if row is not None:
+    if row is not None and row.assessed:
         badge = ('<span class="badge yes">significant</span>' if row.significant
                  else '<span class="badge no">not significant</span>')
         if row.low_complexity:
@@ -657,7 +658,8 @@ def w_motif(w, m, row, collections, rows, records, texts, logos, pseudo, program
     facts = []
     if row is not None:
         facts += [
-            ("significance", "%s%s" % (esc(row.significance), "" if row.significant else " (not significant)")),
+            ("significance", "%s%s" % (esc(row.significance), "" if row.significant else " (not significant)")
+             if row.assessed else "not computed in this run directory (bestSolution has it)"),
             ("core", "<code>%s</code>, columns %d to %d of %d, %.1f bits"
              % (esc(row.core_consensus), row.core_start + 1, row.core_end, m.width, row.bits)),
             ("known matches" if matches else "best known match", match_text(row, collections, matches)),

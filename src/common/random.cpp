@@ -6,6 +6,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/simd.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 int nextRandom(seedWord &seeds) {
   seeds.draws++;
   return rand_r(&seeds.word);
@@ -66,18 +72,38 @@ int drawProportional(const double *q, int n, double Q, seedWord &seeds) {
   return n;
 }
 
-int drawInBlocks(const double *q, int n, double Q, seedWord &seeds) {
+namespace {
+
+// A block's sum as a tree, whose additions do not wait on one another.
+inline double treeSum(const double *b) {
+  double pairs[8];
+  for (int t = 0; t < 8; t++) pairs[t] = b[t] + b[t + 8];
+  for (int t = 0; t < 4; t++) pairs[t] += pairs[t + 4];
+  return (pairs[0] + pairs[2]) + (pairs[1] + pairs[3]);
+}
+
+#if defined(__x86_64__)
+// The same tree, its levels in AVX2 registers.
+__attribute__((target("avx2"))) inline double treeSumAvx2(const double *b) {
+  const __m256d low = _mm256_add_pd(_mm256_loadu_pd(b), _mm256_loadu_pd(b + 8));
+  const __m256d high = _mm256_add_pd(_mm256_loadu_pd(b + 4), _mm256_loadu_pd(b + 12));
+  const __m256d quads = _mm256_add_pd(low, high);
+  const __m128d two = _mm_add_pd(_mm256_castpd256_pd128(quads), _mm256_extractf128_pd(quads, 1));
+  return _mm_cvtsd_f64(_mm_add_sd(two, _mm_unpackhi_pd(two, two)));
+}
+#endif
+
+// The draw itself, with the block sums of Sum; inlined into each path so
+// that its sums are too.
+template <double (*Sum)(const double *)>
+__attribute__((always_inline)) inline int drawWith(const double *q, int n, double Q,
+                                                   seedWord &seeds) {
   const double target = uniformDraw(seeds) * Q;
   constexpr int kBlock = 16;
   double running = 0;
   int start = 0;
   for (; start + kBlock <= n; start += kBlock) {
-    // The block's sum as a tree, whose additions do not wait on one another.
-    const double *b = q + start;
-    double pairs[8];
-    for (int t = 0; t < 8; t++) pairs[t] = b[t] + b[t + 8];
-    for (int t = 0; t < 4; t++) pairs[t] += pairs[t + 4];
-    const double block = (pairs[0] + pairs[2]) + (pairs[1] + pairs[3]);
+    const double block = Sum(q + start);
     if (running + block >= target) break;
     running += block;
   }
@@ -86,6 +112,34 @@ int drawInBlocks(const double *q, int n, double Q, seedWord &seeds) {
     if (running >= target) return i;
   }
   return n;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int drawInBlocksAvx2(const double *q, int n, double Q,
+                                                     seedWord &seeds) {
+  return drawWith<treeSumAvx2>(q, n, Q, seeds);
+}
+#endif
+
+}  // namespace
+
+double blockSumScalar(const double *b) { return treeSum(b); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) double blockSumAvx2(const double *b) { return treeSumAvx2(b); }
+#else
+double blockSumAvx2(const double *b) { return treeSum(b); }
+#endif
+
+int drawInBlocksScalar(const double *q, int n, double Q, seedWord &seeds) {
+  return drawWith<treeSum>(q, n, Q, seeds);
+}
+
+int drawInBlocks(const double *q, int n, double Q, seedWord &seeds) {
+#if defined(__x86_64__)
+  if (avx2Chosen()) return drawInBlocksAvx2(q, n, Q, seeds);
+#endif
+  return drawInBlocksScalar(q, n, Q, seeds);
 }
 
 int drawFromRunningSums(const double *sums, int n, seedWord &seeds) {

@@ -66,7 +66,14 @@ int drawProportional(const double *q, int n, double Q, seedWord &seeds);
 // associated otherwise than weightedDraw's: the same distribution, though a
 // draw within rounding of a boundary may take the slot beside it. Zero
 // weights are never taken; n when rounding leaves u * Q above the last sum.
+// The block sums go to AVX2 registers where the processor has them, in the
+// same tree as the scalar form, the reference, which gives the same bits.
 int drawInBlocks(const double *q, int n, double Q, seedWord &seeds);
+int drawInBlocksScalar(const double *q, int n, double Q, seedWord &seeds);
+// A block's sum, b[0..15] added as a tree: (b[t] + b[t+8]), then those four
+// apart, then in two pairs. The AVX2 form is there for tests.
+double blockSumScalar(const double *b);
+double blockSumAvx2(const double *b);
 
 // One uniform draw over running sums made by toRunningSums. Should rounding
 // leave the draw above the last sum, the last slot of positive weight is

@@ -236,6 +236,12 @@ void launchSummaryScript(const std::string &D, const std::string &dir, const std
                {"--", fasta, D + "/info.txt", D + "/pssm.txt", D}, prog, timeoutSeconds);
 }
 
+void launchExportsScript(const std::string &D, const std::string &dir, const std::string &fasta,
+                         std::FILE *prog, int timeoutSeconds) {
+  launchScript(pythonInterpreter(), dir + "/exportRunData.py", {"--", D, fasta, dir}, prog,
+               timeoutSeconds);
+}
+
 // The user's choice in `variable`, when set and not empty.
 const char *chosenInterpreter(const char *variable) {
   const char *chosen = std::getenv(variable);
@@ -292,7 +298,13 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
   launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog, timeoutSeconds);
   launchSummaryScript(D, dir, fasta, prog, timeoutSeconds);
   launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog, timeoutSeconds);
-  launchScript(python, dir + "/exportRunData.py", {"--", D, fasta, dir}, prog, timeoutSeconds);
+  launchExportsScript(D, dir, fasta, prog, timeoutSeconds);
+}
+
+void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                        int timeoutSeconds) {
+  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
+  launchExportsScript(D, dir, fasta, nullptr, timeoutSeconds);
 }
 
 void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,

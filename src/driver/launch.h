@@ -34,6 +34,11 @@ void launchScripts(const std::string &D, const std::string &dir, const std::stri
 void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
                    int timeoutSeconds);
 
+// Runs again the scripts that read the motif table (the summary page and the
+// exports) on the run directory D, once its table is complete.
+void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                        int timeoutSeconds);
+
 // --postprocess: the scripts on run directory D alone, which must be one
 // (with its info.txt). Returns the exit status.
 int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,

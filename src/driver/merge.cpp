@@ -15,6 +15,7 @@
 
 #include "common/fatal.h"
 #include "common/outfile.h"
+#include "driver/best_table.h"
 #include "driver/completion.h"
 #include "driver/dir_lock.h"
 #include "driver/run_worker.h"
@@ -173,6 +174,7 @@ int mergeParts(const std::string &prefix, const std::vector<std::string> &parts)
     if (std::rename(from.c_str(), to.c_str()) != 0)
       fatalMessage(stderr, "%s cannot be moved to %s: %s.\n", from.c_str(), to.c_str(),
                    std::strerror(errno));
+    if (r->record.run != globalBest.bestRun) dropSignificance(to);
   }
   for (const std::string &part : parts) removeEmptiedPart(part);
   finishAnalysis(prefix, globalBest.best, globalBest.bestRun, true);

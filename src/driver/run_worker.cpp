@@ -92,13 +92,8 @@ void performRun(threadStruct &task, int i) {
   closeChecked(pssm, pssmPath);
   closeChecked(info, infoPath);
   writeSiteFiles(D, X, cleanedUp, allCons);
-  // On this worker's thread alone: the other workers use the rest.
-  std::vector<SearchedMotif> searched;
-  if (task.seeded != nullptr)
-    for (const seededMotif &motif : *task.seeded)
-      searched.push_back({seededMotifNumber(X, cleanedUp, motif), motif.log10p});
-  writeMotifTable(D, assessMotifs(X, cleanedUp, allCons, NullSearch{}, installedCollections(), 1,
-                                  searched));
+  // Without the significance: the best run gets it at the end (best_table).
+  writeMotifTable(D, describeMotifs(cleanedUp, allCons, installedCollections()));
   if (task.enrichment != nullptr) writeEnrichmentTable(D, *task.enrichment);
 
   if (task.scripts) launchScripts(D, allCons.basepath, task.fastafile, prog, task.scriptTimeout);

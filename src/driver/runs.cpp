@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "common/fatal.h"
+#include "driver/best_table.h"
 #include "driver/completion.h"
 #include "driver/interrupt.h"
 #include "driver/launch.h"
@@ -80,7 +81,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   beginRuns(plan.command);
 
-  const std::vector<seededMotif> seeded =
+  std::vector<seededMotif> seeded =
       todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
   // A property of the input alone: made once, the same in every run directory.
   const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
@@ -125,20 +126,34 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   }
   progress.stop();
 
-  // Every worker has been joined: the record is ours alone now.
+  // Every worker has been joined: the record is ours alone now. The best run
+  // (of the analysis, or of this part) gets its table in full, unless it
+  // already is bestSolution (then it has it).
+  const int best = globalBest.bestRun;
+  const bool tableMade = best >= 0 && movedRun != best;
+  if (tableMade) {
+    if (todo.empty()) seeded = analysisSeededMotifs(X, allCons);
+    writeFullMotifTable(prefix + "/run" + std::to_string(best), X, allCons, seeded,
+                        allCons.threads);
+  }
+  // The scripts that read the table see it complete; the page, made again
+  // after the last run, shows the whole analysis (its wall time).
+  const auto remakePages = [&](const std::string &D) {
+    if (!plan.scripts) return;
+    const std::string input = scriptInput(fastafile, prefix);
+    if (tableMade)
+      launchTableScripts(D, allCons.basepath, input, plan.scriptTimeout);
+    else
+      launchSummary(D, allCons.basepath, input, plan.scriptTimeout);
+  };
   if (plan.rangeGiven) {
+    if (best >= 0) remakePages(prefix + "/run" + std::to_string(best));
     std::fprintf(stdout, "globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
     std::fprintf(stdout, "\nDone; exitting.\nRuns %d to %d are in %s, a part to merge.\n", first,
                  last, prefix.c_str());
     return 0;
   }
-  // The best run's page was made when that run ended: made again now, it
-  // shows the whole analysis (its wall time).
-  const auto remakePage = [&](const std::string &best) {
-    if (plan.scripts)
-      launchSummary(best, allCons.basepath, scriptInput(fastafile, prefix), plan.scriptTimeout);
-  };
   finishAnalysis(prefix, globalBest.best, globalBest.bestRun, movedRun == globalBest.bestRun,
-                 remakePage);
+                 remakePages);
   return 0;
 }

@@ -80,7 +80,12 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
   for (std::size_t k = 0; k < motifs.size(); k++) {
     const ReportedMotif &m = motifs[k];
     const MotifStatistics &row = rows[k];
-    const bool significant = significantInTable(table, k);
+    // A table without its significance leaves both columns empty.
+    std::string significance, significant;
+    if (table.significance) {
+      significance = formatExpected(row.significance.log10p, tested);
+      significant = significantInTable(table, k) ? "yes" : "no";
+    }
     std::string coreConsensus;
     if (row.core.last < static_cast<int>(m.consensus.size()))
       coreConsensus = m.consensus.substr(row.core.first, row.core.last - row.core.first + 1);
@@ -101,10 +106,9 @@ void writeMotifTable(const std::string &dir, const MotifTable &table) {
                        std::to_string(row.core.last + 1) + "\t" + coreConsensus + "\t";
     char bits[32];
     std::snprintf(bits, sizeof bits, "%.2f", row.core.bits);
-    line += std::string(bits) + "\t" + formatExpected(row.significance.log10p, tested) + "\t" +
-            (significant ? "yes" : "no") + "\t" + joinNumbers(row.similar) + "\t" + match +
-            "\t" + score + "\t" + offset + "\t" + strand + "\t" + evalue + "\t" +
-            (row.lowComplexity ? "yes" : "no") + "\n";
+    line += std::string(bits) + "\t" + significance + "\t" + significant + "\t" +
+            joinNumbers(row.similar) + "\t" + match + "\t" + score + "\t" + offset + "\t" +
+            strand + "\t" + evalue + "\t" + (row.lowComplexity ? "yes" : "no") + "\n";
     std::fputs(line.c_str(), tsv);
   }
   closeChecked(tsv, tsvPath);

@@ -10,25 +10,27 @@ struct structForAllConstants;
 
 // The posterior's program terms, kept with the counts they were computed
 // from. Between two evaluations a move changes the counts of one or two
-// programs, so a term whose counts still have the same bits is reused
-// instead of recomputed (each pair term takes three logarithms), and so is
-// the sum of a program's row whose terms all stayed. The presence part is the
-// sum of the rows' sums in program order, so a cached evaluation gives the
-// same bits as a fresh one.
+// programs, so a program's row whose counts all have the same bits keeps its
+// sum, found by comparing the row's counts as blocks; in a row that changed,
+// a term whose counts kept their bits is reused instead of recomputed (each
+// pair term takes three logarithms). The presence part is the sum of the
+// rows' sums in program order, so a kept evaluation gives the same bits as a
+// fresh one.
 struct posteriorTerms {
-  struct pairTerm {
-    std::uint64_t A = 0, P = 0;  // bits of VAcounts and VPcounts
-    double absent = 0, present = 0, both = 0;
-    bool known = false;
-  };
-  struct programTerm {
-    std::uint64_t gamma = 0;  // bits of gammaCounts
+  // [j * motifs + k]: the counts the terms of row j were made from, and the terms.
+  std::vector<double> A, P;
+  std::vector<double> absent, present, both;
+  std::vector<double> gamma, gammaTerm;  // [j]
+  std::vector<char> rowKnown;            // [j]: row j's terms and sum were made
+  std::vector<double> rowSums;           // [j]
+  // The counts are a pseudocount plus a number of sequences, so few values
+  // recur across programs, motifs and moves: each term of a count x is kept
+  // by x's bits in the slot of its integer part, one table per term.
+  struct countTerm {
+    std::uint64_t x = 0xbff0000000000000;  // bits of the count (-1: none yet)
     double term = 0;
-    bool known = false;
   };
-  std::vector<pairTerm> pairs;  // [j * motifs + k]
-  std::vector<programTerm> programs;
-  std::vector<double> rowSums;  // [j]: valid while every term of row j is
+  std::vector<countTerm> absentTerms, presentTerms, bothTerms, gammaTerms;
   int motifs = 0;
   double a = 0, p = 0, g = 0;  // the pseudocounts the terms were made with
 };

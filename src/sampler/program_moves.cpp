@@ -19,45 +19,14 @@
 #include "common/random.h"
 #include "common/settings.h"
 #include "model/edits.h"
+#include "sampler/program_weights.h"
 
 namespace {
 
-constexpr double kTinyWeight = 0x1p-900;
+constexpr double kTinyWeight = kTinyProgramWeight;
 
 [[noreturn]] void weightBecameZero() {
   fatalMessage(stdout, "I weight becoming 0\n");
-}
-
-// Every program's weight as one quotient: the agreeing counts multiplied in
-// one chain, the totals VA + VP in another, a divide at the end, so that a
-// motif costs two multiplies instead of a multiply and a divide. The
-// programs run side by side, a block at a time. Where either product leaves
-// the range in which the quotient keeps its digits, the weight is set to 0,
-// which sends the draw to the logarithms.
-void plainWeights(const modelStruct &eModel, int seq, int regProgs, double *weights) {
-  constexpr double kHuge = 0x1p900;
-  constexpr int kBlock = 8;
-  const int *zRow = eModel.z[seq];
-  for (int first = 0; first < regProgs; first += kBlock) {
-    const int count = std::min(kBlock, regProgs - first);
-    double agree[kBlock], total[kBlock];
-    for (int l = 0; l < count; l++) {
-      agree[l] = eModel.gammaCounts[first + l];
-      total[l] = 1;
-    }
-    for (int k = 0; k < eModel.numOfMotifs; k++) {
-      const bool present = zRow[k] >= 0;
-      for (int l = 0; l < count; l++) {
-        const double VA = eModel.VAcounts[first + l][k], VP = eModel.VPcounts[first + l][k];
-        agree[l] *= present ? VP : VA;
-        total[l] *= VA + VP;
-      }
-    }
-    for (int l = 0; l < count; l++) {
-      const bool inRange = agree[l] >= kTinyWeight && total[l] <= kHuge;
-      weights[first + l] = inRange ? agree[l] / total[l] : 0.0;
-    }
-  }
 }
 
 // ln of the weight; stops the process when a factor is not positive.
@@ -82,7 +51,9 @@ int sampleAmong(const FASTA &X, modelStruct &eModel, int seq, int regProgs,
 
   runWorkspace::grow(run.programWeights, static_cast<size_t>(regProgs));
   double *weights = run.programWeights.data();
-  plainWeights(eModel, seq, regProgs, weights);
+  programWeights({eModel.gammaCounts.data(), eModel.VAcounts[0], eModel.VPcounts[0], eModel.z[seq],
+                  eModel.VAcounts.cols(), eModel.numOfMotifs, regProgs},
+                 weights);
   double sum = 0;
   bool plainHolds = true;
   for (int p = 0; p < regProgs; p++) {

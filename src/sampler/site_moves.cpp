@@ -58,6 +58,12 @@ double logBackground(const double *back, int w) {
 // Fills freq[4j + b] with column frequencies (0 for a count that is not
 // positive); in logs when asked.
 void fillFrequencies(const countStruct &motif, double *freq, bool inLogs) {
+  if (!inLogs) {
+    const double *const rows[4] = {motif.counts[0], motif.counts[1], motif.counts[2],
+                                   motif.counts[3]};
+    columnFrequencies(rows, motif.total, motif.w, freq);
+    return;
+  }
   const double T = motif.total;
   const double logT = std::log(T);
   for (int j = 0; j < motif.w; j++)

@@ -28,8 +28,7 @@ const double *windowBackgrounds(const FASTA &X, int seq, int w, runWorkspace &ru
   const usableRun *noN = X.noN[seq].data();
   const int windows = std::max(n - w + 1, 0);
   windowBackgroundProducts(back, w, windows, products);
-  for (int i = 0; i < windows; i++)
-    if (noN[i] < w) products[i] = 0;
+  clearUnusableWindows(noN, w, windows, products);
   return products;
 }
 

@@ -1,11 +1,10 @@
 // The plain weights of the windows of one sequence under a motif: each
 // window's frequency product over its background product. A window
 // multiplies its even and odd columns in two chains, in column order, and
-// then the two; the weights are summed in four lanes (see laneTotal). Two
-// paths give the
-// same bits: the scalar one, the reference, and one that takes four windows
-// to an AVX2 register with the same chains per lane, used where the
-// processor has AVX2 (see common/simd.h).
+// then the two; the weights are summed in four lanes (see laneTotal). Three
+// paths give the same bits: the scalar one, the reference, and two that
+// take four (AVX2) or eight (AVX-512) windows to a register with the same
+// chains per lane, used where the processor has them (see common/simd.h).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +23,7 @@ struct windowSums {
 
 // The inputs of one sequence and motif. freq[4j + b] is column j's
 // frequency of base b; pairCodes[pos] holds 2c and 2c + 1 (c the code at
-// pos) in its low and high halves, read by the AVX2 path; back[i] is the
+// pos) in its low and high halves, read by the vector paths; back[i] is the
 // background product of window i (any value where the window is unusable).
 struct windowInputs {
   const double *freq;
@@ -42,6 +41,7 @@ struct windowInputs {
 windowSums weighWindows(const windowInputs &in, double *weights);
 windowSums weighWindowsScalar(const windowInputs &in, double *weights);
 windowSums weighWindowsAvx2(const windowInputs &in, double *weights);
+windowSums weighWindowsAvx512(const windowInputs &in, double *weights);
 
 // The background product of windows 0 .. windows-1 of width w over the
 // background array back (each window in the chains described above; the
@@ -49,8 +49,22 @@ windowSums weighWindowsAvx2(const windowInputs &in, double *weights);
 void windowBackgroundProducts(const double *back, int w, int windows, double *products);
 void windowBackgroundProductsScalar(const double *back, int w, int windows, double *products);
 void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products);
+void windowBackgroundProductsAvx512(const double *back, int w, int windows, double *products);
 
-// The pair codes of a sequence for the AVX2 path.
+// freq[4j + b] = counts[b][j] / total for the columns j < w (0 for a count
+// that is not positive), the counts given as four rows of the motif's
+// matrix. Dispatching form, then the paths.
+void columnFrequencies(const double *const counts[4], double total, int w, double *freq);
+void columnFrequenciesScalar(const double *const counts[4], double total, int w, double *freq);
+void columnFrequenciesAvx512(const double *const counts[4], double total, int w, double *freq);
+
+// Sets the products of the windows 0 .. windows-1 that hold an N (noN[i] <
+// w) to 0. Dispatching form, then the paths.
+void clearUnusableWindows(const std::uint8_t *noN, int w, int windows, double *products);
+void clearUnusableWindowsScalar(const std::uint8_t *noN, int w, int windows, double *products);
+void clearUnusableWindowsAvx512(const std::uint8_t *noN, int w, int windows, double *products);
+
+// The pair codes of a sequence for the vector paths.
 void fillPairCodes(const unsigned char *codes, int n, std::uint64_t *pairCodes);
 
 // Products over the columns of K neighbouring windows starting at bk (a

@@ -5,37 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "search/best_windows.h"
+
 namespace {
 
 using Window = ScoredWindow;
-
-// The best window of every sequence under the table (either strand when
-// asked); sequences without a window of known bases are left out.
-std::vector<Window> bestWindows(const CodeSequences &seqs, bool bothStrands,
-                                const ColumnMatrix &table) {
-  const int w = static_cast<int>(table.size());
-  std::vector<Window> best;
-  for (int i = 0; i < static_cast<int>(seqs.size()); i++) {
-    const std::vector<unsigned char> &s = seqs[i];
-    const int n = static_cast<int>(s.size());
-    Window top{-INFINITY, i, -1, false};
-    int known = 0;  // known bases ending at the current position
-    for (int p = 0; p < n; p++) {
-      known = s[p] < 4 ? known + 1 : 0;
-      if (known < w) continue;
-      const int start = p - w + 1;
-      double fwd = 0, rev = 0;
-      for (int j = 0; j < w; j++) {
-        fwd += table[j][s[start + j]];
-        if (bothStrands) rev += table[j][3 - s[p - j]];
-      }
-      if (fwd > top.score) top = {fwd, i, start, false};
-      if (bothStrands && rev > top.score) top = {rev, i, start, true};
-    }
-    if (top.pos >= 0) best.push_back(top);
-  }
-  return best;
-}
 
 // Realigns from `start` until the chosen windows repeat or `iterations`
 // rounds are done: the best window of every sequence under the current

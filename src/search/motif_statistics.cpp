@@ -13,15 +13,19 @@
 
 namespace {
 
+// The findings on motifs first, first + step, ...; the significance only when
+// a search is given.
 void assessSome(const std::vector<ReportedMotif> &motifs, std::vector<MotifStatistics> &rows,
                 const CodeSequences &seqs, const structForAllConstants &allCons,
-                const NullSearch &search, const std::vector<PreparedKnown> &known,
+                const NullSearch *search, const std::vector<PreparedKnown> &known,
                 std::size_t first, std::size_t step) {
   for (std::size_t k = first; k < motifs.size(); k += step) {
-    seedWord seeds(motifSignificanceSeed(allCons.seed, motifs[k].number));
     MotifStatistics &row = rows[k];
-    row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
-                                         motifs[k].sites, search, seeds);
+    if (search != nullptr) {
+      seedWord seeds(motifSignificanceSeed(allCons.seed, motifs[k].number));
+      row.significance = motifSignificance(seqs, allCons.rev == 1, motifs[k].counts,
+                                           motifs[k].sites, *search, seeds);
+    }
     row.core = informativeCore(motifs[k].counts);
     row.coreCounts = coreColumns(motifs[k].counts, row.core);
     seedWord matchSeeds(knownMatchSeed(allCons.seed, motifs[k].number));
@@ -47,18 +51,22 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
   return motifs;
 }
 
-MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
-                        const structForAllConstants &allCons, const NullSearch &search,
-                        std::vector<MotifCollection> collections, int threads,
-                        const std::vector<SearchedMotif> &searched) {
+namespace {
+
+MotifTable tableOf(const FASTA *X, std::vector<ReportedMotif> reported,
+                   const structForAllConstants &allCons, const NullSearch *search,
+                   std::vector<MotifCollection> collections, int threads,
+                   const std::vector<SearchedMotif> &searched) {
   MotifTable table;
-  table.motifs = reportedMotifs(eModel, allCons);
+  table.motifs = std::move(reported);
   table.collections = std::move(collections);
   table.keepLowComplexity = allCons.keepLowComplexity == 1;
+  table.significance = search != nullptr;
   const std::vector<ReportedMotif> &motifs = table.motifs;
   std::vector<MotifStatistics> &rows = table.rows;
   rows.resize(motifs.size());
-  const CodeSequences seqs = forwardSequences(X);
+  // The forward strands only where the significance searches them.
+  const CodeSequences seqs = search != nullptr ? forwardSequences(*X) : CodeSequences();
   const std::vector<PreparedKnown> known = prepareKnown(table.collections);
 
   const std::size_t workers =
@@ -66,10 +74,10 @@ MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < workers; t++)
     pool.emplace_back(assessSome, std::cref(motifs), std::ref(rows), std::cref(seqs),
-                      std::cref(allCons), std::cref(search), std::cref(known), t, workers);
+                      std::cref(allCons), search, std::cref(known), t, workers);
   assessSome(motifs, rows, seqs, allCons, search, known, 0, workers);
   for (std::thread &t : pool) t.join();
-  for (std::size_t k = 0; k < motifs.size(); k++)
+  for (std::size_t k = 0; k < motifs.size() && search != nullptr; k++)
     for (const SearchedMotif &found : searched)
       if (motifs[k].number == found.number) {
         double &log10p = rows[k].significance.log10p;
@@ -81,6 +89,30 @@ MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
       if (k != l && similarCores(rows[k].coreCounts, rows[l].coreCounts))
         rows[k].similar.push_back(motifs[l].number);
   return table;
+}
+
+}  // namespace
+
+MotifTable assessMotifs(const FASTA &X, std::vector<ReportedMotif> motifs,
+                        const structForAllConstants &allCons, const NullSearch &search,
+                        std::vector<MotifCollection> collections, int threads,
+                        const std::vector<SearchedMotif> &searched) {
+  return tableOf(&X, std::move(motifs), allCons, &search, std::move(collections), threads,
+                 searched);
+}
+
+MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
+                        const structForAllConstants &allCons, const NullSearch &search,
+                        std::vector<MotifCollection> collections, int threads,
+                        const std::vector<SearchedMotif> &searched) {
+  return assessMotifs(X, reportedMotifs(eModel, allCons), allCons, search,
+                      std::move(collections), threads, searched);
+}
+
+MotifTable describeMotifs(const modelStruct &eModel, const structForAllConstants &allCons,
+                          std::vector<MotifCollection> collections) {
+  return tableOf(nullptr, reportedMotifs(eModel, allCons), allCons, nullptr,
+                 std::move(collections), 1, {});
 }
 
 bool significantInTable(const MotifTable &table, std::size_t k) {

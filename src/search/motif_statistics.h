@@ -56,6 +56,7 @@ struct MotifTable {
   std::vector<MotifStatistics> rows;
   std::vector<MotifCollection> collections;
   bool keepLowComplexity = false;  // low-complexity motifs may be significant
+  bool significance = false;       // the rows' significance was assessed
 
   MotifTable() = default;
   MotifTable(MotifTable &&) = default;
@@ -64,13 +65,24 @@ struct MotifTable {
   MotifTable &operator=(const MotifTable &) = delete;
 };
 
-// The table of the model's motifs in the input X: each motif's searches draw
-// from words of their own (derived from the primary seed and its number), so
-// the table is the same however they are spread over `threads` threads.
+// The table of the motifs in the input X: each motif's searches draw from
+// words of their own (derived from the primary seed and its number), so the
+// table is the same however they are spread over `threads` threads, and the
+// same for the model's motifs as for the motifs its pssm.txt reports.
+MotifTable assessMotifs(const FASTA &X, std::vector<ReportedMotif> motifs,
+                        const structForAllConstants &allCons, const NullSearch &search,
+                        std::vector<MotifCollection> collections, int threads,
+                        const std::vector<SearchedMotif> &searched = {});
 MotifTable assessMotifs(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, const NullSearch &search,
                         std::vector<MotifCollection> collections, int threads,
                         const std::vector<SearchedMotif> &searched = {});
+
+// The same table without the significance, the one costly column (a search
+// in shuffles of the whole input per motif): cores, similar motifs and known
+// matches, as a run directory that is not the analysis's best keeps them.
+MotifTable describeMotifs(const modelStruct &eModel, const structForAllConstants &allCons,
+                          std::vector<MotifCollection> collections);
 
 // Whether the table calls its k-th motif significant: its figure among the
 // table's motifs below kSignificanceLevel, and not of low complexity unless

@@ -221,21 +221,30 @@ make_stubs() {
   done
 }
 
+# The launches of an analysis of $5 runs: the four scripts after each run,
+# then again the two that read the motif table, on bestSolution.
 expected_launches() {
   local py=$1 prog=$2 out=$3 input=$4 r=${6:-Rscript} run D
+  summary() {
+    printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
+      "$py" "$input" "$1/info.txt" "$1/pssm.txt" "$1"
+  }
+  exports() {
+    printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
+      "$py" "$1" "$input" "$prog"
+  }
   for run in $(seq 0 $(($5 - 1))); do
     D=$out/run$run
     printf 'interpreter %s\nscript drawSiteLogos.py\narg --\narg %s\narg %s\n' "$py" "$D" "$D"
-    printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
-      "$py" "$input" "$D/info.txt" "$D/pssm.txt" "$D"
+    summary "$D"
     printf 'interpreter %s\nscript plotRun.r\narg --\narg %s\n' "$r" "$D"
-    printf 'interpreter %s\nscript exportRunData.py\narg --\narg %s\narg %s\narg %s\n' \
-      "$py" "$D" "$input" "$prog"
+    exports "$D"
   done
-  # Once the analysis is done, its best run's page again, for the whole
-  # analysis's wall time.
-  printf 'interpreter %s\nscript summariseRun.py\narg --\narg %s\narg %s\narg %s\narg %s\n' \
-    "$py" "$input" "$out/bestSolution/info.txt" "$out/bestSolution/pssm.txt" "$out/bestSolution"
+  # Once the analysis is done, on its best run (its table now complete) the
+  # scripts that read the table again, the page for the whole analysis's
+  # wall time.
+  summary "$out/bestSolution"
+  exports "$out/bestSolution"
 }
 
 launches() {
@@ -506,8 +515,6 @@ fast_weights() {
   done
 }
 
-# The goldens again with the window weights forced onto the scalar path,
-# which a processor without AVX2 takes: the same files to the last byte.
 # The discovery pipeline's golden, then the same runs on two threads: every
 # run directory the same (settings.txt names the thread count).
 golden_discover() {
@@ -527,8 +534,11 @@ golden_discover() {
   }
 }
 
-golden_scalar() {
-  export CISPROG_SIMD=scalar
+# The goldens again with the vector paths capped: at none (CISPROG_SIMD=scalar,
+# what a processor without AVX2 takes) and at AVX2 (a processor without
+# AVX-512): the same files to the last byte.
+golden_capped() {
+  export CISPROG_SIMD=$1
   local name
   for name in golden_both golden_forward golden_exact golden_discover; do check_golden "$name"; done
 }
@@ -536,7 +546,8 @@ golden_scalar() {
 case $case_name in
   golden_both | golden_forward | golden_exact) check_golden "$case_name" ;;
   golden_discover) golden_discover ;;
-  golden_scalar) golden_scalar ;;
+  golden_scalar) golden_capped scalar ;;
+  golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;
   reproducible | tied_best | launches | script_limits | worker_failure | best_solution_stops | \
     write_error | lost_output | recovery | fast_weights)

@@ -629,6 +629,19 @@ class Summary(RunCase):
             self.ok("drawSiteLogos.py", self.rundir, self.rundir)
 
 
+def write_two_motif_table(d, first, third):
+    """A motif table for run_small's motifs 1 and 3, similar to each other,
+    with the given significance and significant fields (tab-separated), and
+    no known-motif collection."""
+    w3 = len(pssm_counts(os.path.join(d, "pssm.txt"))[3][1][0])
+    with open(os.path.join(d, "motifs.tsv"), "w") as fh:
+        fh.write(ExportsOfCores.TABLE)
+        fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t%s\t3\t\t\t\t\t\n" % first)
+        fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t%s\t1\t\t\t\t\t\n"
+                 % (w3, "N" * w3, w3, "N" * w3, third))
+    open(os.path.join(d, "known_motifs.txt"), "w").close()
+
+
 class SummaryOfSignificance(RunCase):
     """With a motif table: motifs by significance, marked, near-copies
     together, cores and the absence of a known-motif collection said."""
@@ -636,13 +649,7 @@ class SummaryOfSignificance(RunCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        w3 = len(pssm_counts(os.path.join(cls.d, "pssm.txt"))[3][1][0])
-        with open(os.path.join(cls.d, "motifs.tsv"), "w") as fh:
-            fh.write(ExportsOfCores.TABLE)
-            fh.write("1\t7\t8\tNNNNNNNN\t2\t6\tACGTA\t6.5\t0.4\tno\t3\t\t\t\t\t\n")
-            fh.write("3\t6\t%d\t%s\t1\t%d\t%s\t5.0\t2.5e-08\tyes\t1\t\t\t\t\t\n"
-                     % (w3, "N" * w3, w3, "N" * w3))
-        open(os.path.join(cls.d, "known_motifs.txt"), "w").close()
+        write_two_motif_table(cls.d, "0.4\tno", "2.5e-08\tyes")
         cls.ok("drawSiteLogos.py", cls.rundir, cls.rundir)
         cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
 
@@ -819,6 +826,32 @@ class SummaryOfKnownMotifs(RunCase):
         self.assertEqual(seen["enrichmentLinks"][:2], ["https://jaspar.elixir.no/matrix/MA0001.1/", None])
         self.assertIn("known motifs in the input", seen["legend"])
         self.assertFalse(seen["sideways"])
+
+
+class TableWithoutSignificance(RunCase):
+    """A run directory other than the analysis's best: its motif table leaves
+    the significance empty. The page marks no motif either way and says the
+    figure is not computed there; the exports carry no E= and run.json null."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        write_two_motif_table(cls.d, "\t", "\t")
+        cls.ok("summariseRun.py", cls.fasta, cls.rundir + "/info.txt", cls.rundir + "/pssm.txt", cls.rundir)
+        cls.ok("exportRunData.py", cls.rundir, cls.fasta, "/opt/cisprog/bin")
+
+    def test_page_and_exports_say_nothing_of_significance(self):
+        text = open(self.path("summary.html")).read()
+        self.assertNotIn("badge yes", text)
+        self.assertNotIn("badge no", text)
+        self.assertNotIn("significant motifs", text)
+        self.assertEqual(text.count("not computed in this run directory"), 2)
+        meme = open(self.path("motifs.meme")).read()
+        self.assertIn("letter-probability matrix: alength= 4 w= 5 nsites= 7\n", meme)
+        self.assertNotIn("E=", meme)
+        doc = json.load(open(self.path("run.json")))
+        self.assertEqual({(m["significance"], m["significant"]) for m in doc["motifs"]
+                          if "significance" in m}, {(None, None)})
 
 
 class SummaryOfWideMotif(unittest.TestCase):
@@ -1021,7 +1054,7 @@ class InputForms(RunCase):
 
 
 GROUPS = {"exports": (Exports, ExportsOfCores, ExportsOfKnownMotifs, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfLowComplexity, SummaryOfKnownMatches, SummaryOfKnownMotifs,
-                        SummaryOfWideMotif), "plots": Plots, "failures": Failures,
+                        TableWithoutSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
           "dashes": LeadingDash, "inputs": InputForms}
 
 

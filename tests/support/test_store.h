@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +23,14 @@ inline structForAllConstants defaultSettings() {
   setAllConst(allCons);
   allCons.basepath = ".";
   return allCons;
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string readFile(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // Writes `text` to a fresh temporary file and returns its path.

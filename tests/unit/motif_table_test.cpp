@@ -1,5 +1,6 @@
-// The motif table: its motifs taken from the model as pssm.txt prints them,
-// its writer, and its printing of tiny figures.
+// The motif table: its motifs taken from the model as pssm.txt prints them
+// (and as the best run's table reads them back), its writer, with and
+// without the significance, and its printing of tiny figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,19 +11,14 @@
 
 #include "model/cleanup.h"
 #include "models.h"
-#include "pssm_reader.h"
+#include "driver/best_table.h"
 #include "report/motif_table.h"
 #include "report/report.h"
 #include "test_store.h"
 
 namespace {
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::readFile;
 
 // The motifs of random models, some slots emptied and the counts drifted by
 // sites moved in and out under a fractional pseudocount, against what the
@@ -49,7 +45,7 @@ TEST(ReportedMotifs, AreThoseThePssmFileShows) {
     printAllMotifs(c.model, fp, c.allCons);
     printAllConsensus(c.model, fp, c.allCons);
     std::fclose(fp);
-    const std::vector<ReportedMotif> printed = testsupport::readReportedMotifs(path);
+    const std::vector<ReportedMotif> printed = readReportedMotifs(path);
     std::remove(path.c_str());
 
     const std::vector<ReportedMotif> motifs = reportedMotifs(c.model, c.allCons);
@@ -115,6 +111,7 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   c.significance.log10p = -6;
   c.lowComplexity = true;
   table.rows = {a, b, c};
+  table.significance = true;
 
   char made[] = "/tmp/cisprog_table_XXXXXX";
   ASSERT_NE(mkdtemp(made), nullptr);
@@ -134,6 +131,15 @@ TEST(WriteMotifTable, WritesTheRowsItIsGiven) {
   writeMotifTable(dir, table);
   EXPECT_EQ(readFile(dir + "/motifs.tsv"),
             header + rows + "4\t30\t8\tCACACACA\t1\t8\tCACACACA\t9.00\t3e-06\tyes\t\t\t\t\t\t\tyes\n");
+  // A table without its significance leaves those two columns empty.
+  table.significance = false;
+  writeMotifTable(dir, table);
+  EXPECT_EQ(readFile(dir + "/motifs.tsv"),
+            header +
+                "1\t12\t6\taCGTNN\t2\t4\tCGT\t5.50\t\t\t3\tMA0001.1 ONE\t0.912\t-2\t-\t"
+                "0.0032\tno\n"
+                "3\t5\t3\tTTA\t1\t3\tTTA\t1.00\t\t\t\t\t\t\t\t\tno\n"
+                "4\t30\t8\tCACACACA\t1\t8\tCACACACA\t9.00\t\t\t\t\t\t\t\t\tyes\n");
   EXPECT_EQ(readFile(dir + "/known_motifs.txt"), "/db/known.jaspar\t1\n");
   // The known matrix's columns as frequencies (an empty column as equal ones).
   EXPECT_EQ(readFile(dir + "/known_matches.tsv"),

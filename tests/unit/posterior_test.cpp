@@ -69,6 +69,30 @@ TEST(FullPosterior, KeptTermsGiveTheFreshScore) {
   }
 }
 
+// Counts with the same integer part share a slot of the kept count terms;
+// scoring them in turn must never give one the other's term.
+TEST(FullPosterior, KeptTermsTellCountsOfOneSlotApart) {
+  testsupport::RandomModelOptions options;
+  options.r = 3;
+  options.m = 2;
+  options.seed = 8;
+  testsupport::RandomModelCase c = testsupport::buildRandomModel(options);
+  modelStruct nudged = makeACopyOfModel(c.model);
+  for (int j = 0; j < nudged.numOfRegProgs; j++)
+    for (int k = 0; k < nudged.numOfMotifs; k++) {
+      nudged.VAcounts[j][k] += 1e-6;
+      nudged.VPcounts[j][k] -= 1e-6;
+    }
+  nudged.gammaCounts[0] += 1e-6;
+  posteriorTerms kept;
+  for (int turn = 0; turn < 4; turn++) {
+    const modelStruct &scored = turn % 2 ? nudged : c.model;
+    ASSERT_EQ(fullPosterior(c.X, scored, c.allCons, kept), fullPosterior(c.X, scored, c.allCons))
+        << "turn " << turn;
+  }
+  EXPECT_NE(fullPosterior(c.X, nudged, c.allCons), fullPosterior(c.X, c.model, c.allCons));
+}
+
 TEST(FullPosterior, ZeroPseudocountsStayFinite) {
   auto allCons = smallSettings(3, 2, 0);
   allCons.pseudo = allCons.pseudoA = allCons.pseudoP = allCons.pseudoGamma = 0;

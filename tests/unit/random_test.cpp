@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 #include <random>
 #include <vector>
 
 #include "common/random.h"
+#include "common/simd.h"
 
 namespace {
 
@@ -116,6 +119,21 @@ TEST(DrawInBlocks, TakesTheSlotOfTheWeightedDraw) {
     ASSERT_LT(slot, n) << "trial " << trial;
     ASSERT_GT(q[slot], 0) << "trial " << trial;
     ASSERT_EQ(a, b);
+  }
+}
+
+// The block sums in AVX2 registers give the scalar tree's bits, on weights
+// whose sums round, so that another association would show.
+TEST(DrawInBlocks, VectorBlockSumsGiveTheScalarBits) {
+  if (!avx2Available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> weight(0.0, 1.0);
+  for (int trial = 0; trial < 20000; trial++) {
+    double b[16];
+    for (double &v : b) v = weight(rng) * std::ldexp(1.0, -static_cast<int>(rng() % 40));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(blockSumScalar(b)),
+              std::bit_cast<std::uint64_t>(blockSumAvx2(b)))
+        << "trial " << trial;
   }
 }
 

@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::readFile;
+
 using testsupport::placeSite;
 
 std::string freshDirectory() {
@@ -33,13 +35,6 @@ std::set<std::string> filesIn(const std::string &dir) {
   }
   closedir(d);
   return names;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void removeDirectory(const std::string &dir) {
