@@ -125,7 +125,6 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
 
   if (plan.resume) {
     lockDirectory(prefix, true);
-    checkResumable(prefix, settingsText(fastafile, allCons));
   } else {
     // Nothing is overwritten: an existing directory is an error too.
     checkOutputCanBeMade(prefix);
@@ -137,6 +136,8 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   refuseBeyondMemory(estimateMemory(X, allCons, std::min(allCons.threads, runs)), bound,
                      fastafile.c_str());
   scaleMinimaToInput(allCons, X.num);
+  // The settings that depend on the input are known only now.
+  if (plan.resume) checkResumable(prefix, settingsText(fastafile, allCons));
   warnAboveSequenceCount(allCons, X.num);
   setBackTable(X, backgroundFor(X, allCons), allCons.maxw);
   if (allCons.fastWeights == 1) setLogBackSums(X);
