@@ -263,8 +263,19 @@ double evidenceChooser::offerSeeded(modelStruct &model, const std::vector<seeded
 
 double evidenceChooser::restoreMotifs(modelStruct &model, const modelStruct &from,
                                       double current) {
+  int tested = 0;
+  for (int k = 0; k < from.numOfMotifs; k++) tested += !isEmptyMotif(from.motifs[k], allCons);
+  const CodeSequences seqs = forwardSequences(X);
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(from.motifs[k], allCons) || !isEmptyMotif(model.motifs[k], allCons)) continue;
+    // Brought back against the sweeps, a motif must stand out of the
+    // shuffles as far as an offered seeded motif: on motif-free sets the
+    // sweeps let go of every motif, and the evidence alone brought chance
+    // ones back.
+    const MotifSignificance s =
+        motifSignificance(seqs, allCons.rev == 1, siteCounts(from.motifs[k], allCons),
+                          motifSites(from.motifs[k], allCons), NullSearch{}, run.seeds);
+    if (log10Expected(s.log10p, tested) >= std::log10(kSeededMotifLevel)) continue;
     offeredMotif motif{from.motifs[k].w, {}};
     for (int i = 0; i < from.numOfSequences; i++)
       if (from.z[i][k] >= 0) motif.sites.emplace_back(i, from.z[i][k]);

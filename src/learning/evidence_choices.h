@@ -57,7 +57,8 @@ struct evidenceChooser {
   // (where their windows are free), alone or in place of the motifs that
   // took its windows, when that raises the evidence: a copy that took a
   // motif's sites in the posterior sweeps gives them back when the motif
-  // it replaced was the better.
+  // it replaced was the better. Only motifs significant at the seeded
+  // motifs' level (kSeededMotifLevel, among the motifs of `from`) are tried.
   double restoreMotifs(modelStruct &model, const modelStruct &from, double current);
 
   // Empties every motif whose alignment is not significant against
