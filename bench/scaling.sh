@@ -14,12 +14,13 @@
 # sequences of 1 kbp with planted motifs (examples/make_example.py), one
 # `--discover` run at the defaults on one core (`-t 1 -n 1`): its wall time,
 # peak memory and seconds per megabase, the cost model of a run. With
-# SCALING_WORKFLOW=CORES it then makes the whole --discover analysis (the
-# default ten runs) over the Snakemake workflow's parts, one run per job, on
+# SCALING_WORKFLOW=CORES it then makes the whole --discover analysis (its
+# default four runs) over the Snakemake workflow's parts, one run per job, on
 # CORES cores, and prints its wall and CPU time.
 #
 #   SCALING_SIZES="2500 10000" scaling.sh build/cisprog        fewer sizes
 #   SCALING_SIZES=genome scaling.sh build/cisprog              genome scale, one run
+#   SCALING_SIZES=genome taskset -c 4 bash scaling.sh build/cisprog   ... pinned to core 4
 #   SCALING_SIZES=genome SCALING_WORKFLOW=4 scaling.sh build/cisprog
 #
 # The post-processing scripts are off (no interpreter on the search path).
@@ -108,8 +109,8 @@ for size in $sizes; do
     "$(awk -v c="$cpu" -v m="$mbp" 'BEGIN { print c / m }')"
   if [ "$size" = genome ]; then
     echo "cost model: one --discover run takes $(awk -v c="$cpu" -v m="$mbp" \
-      'BEGIN { printf "%.0f", c / m }') CPU s per Mbp; the default analysis (10 runs)" \
-      "about $(awk -v c="$cpu" 'BEGIN { printf "%.1f", 10 * c / 3600 }') core-hours"
+      'BEGIN { printf "%.0f", c / m }') CPU s per Mbp; a --discover analysis (its default" \
+      "four runs) about $(awk -v c="$cpu" 'BEGIN { printf "%.1f", 4 * c / 3600 }') core-hours"
   fi
 done
 
@@ -122,7 +123,7 @@ if [ -n "${SCALING_WORKFLOW:-}" ] && [[ " $sizes " == *" genome "* ]]; then
   snakemake=$(command -v snakemake) || { echo "snakemake is not installed" >&2; exit 1; }
   read -r wall cpu rss < <(measure "$out.time" "$snakemake" -s "$here/../workflow/Snakefile" \
     --cores "$SCALING_WORKFLOW" --config input="$input" outdir="$out" cisprog="$cisprog" \
-    runs=10 runs_per_job=1 threads_per_job=1 options="--discover")
+    runs=4 runs_per_job=1 threads_per_job=1 options="--discover")
   printf '%-34s %10.1f %10.1f %10.1f %14s %12s\n' \
     "20,000 x 1 kbp, workflow, $SCALING_WORKFLOW cores" "$wall" "$cpu" \
     "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" - -

@@ -81,6 +81,19 @@ CodeSequences forwardSequences(const FASTA &X) {
   return seqs;
 }
 
+CodeSequences evenlySpacedSequences(const CodeSequences &all, double budget) {
+  long long bases = 0;
+  for (const std::vector<unsigned char> &s : all) bases += static_cast<long long>(s.size());
+  const int n = static_cast<int>(all.size());
+  int keep = n;
+  if (static_cast<double>(bases) > budget)
+    keep = std::max(2, static_cast<int>(static_cast<double>(n) * budget / static_cast<double>(bases)));
+  if (keep >= n) return all;
+  CodeSequences some;
+  for (int j = 0; j < keep; j++) some.push_back(all[static_cast<long long>(j) * n / keep]);
+  return some;
+}
+
 int randomWindow(const CodeSequences &seqs, int w, seedWord &seeds, int &seq) {
   seq = randomInt(seeds, static_cast<int>(seqs.size()));
   const std::vector<unsigned char> &s = seqs[seq];

@@ -17,6 +17,10 @@ using CodeSequences = std::vector<std::vector<unsigned char>>;
 // The forward strand of every stored sequence.
 CodeSequences forwardSequences(const FASTA &X);
 
+// Evenly spaced sequences of `all` holding at most `budget` bases, at least
+// two; all of them when they hold no more.
+CodeSequences evenlySpacedSequences(const CodeSequences &all, double budget);
+
 // Base frequencies of the sequences, on both strands when bothStrands.
 std::array<double, 4> baseFrequencies(const CodeSequences &seqs, bool bothStrands);
 

@@ -36,9 +36,5 @@ struct seededMotif {
 };
 seededMotif findSeededMotif(const FASTA &X, const structForAllConstants &allCons);
 
-// Evenly spaced sequences of `all` holding at most `budget` bases, at least
-// two; all of them when they hold no more.
-CodeSequences evenlySpacedSequences(const CodeSequences &all, double budget);
-
 // The sequences holding a window of w known bases.
 int sequencesWithAWindow(const CodeSequences &seqs, int w);

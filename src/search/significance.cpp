@@ -10,17 +10,51 @@
 #include "search/extreme_value.h"
 #include "search/shuffle.h"
 
-MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
-                                    const ColumnMatrix &counts, int sites,
+namespace {
+
+// The sequences a motif is judged on and its sites among them: all of them,
+// or above search.bases an evenly spaced sample and the motif's sites at its
+// share.
+struct Judged {
+  bool isSample = false;
+  CodeSequences sample;
+  int sites = 0;
+};
+
+Judged judgedSequences(const CodeSequences &all, int sites, const NullSearch &search) {
+  Judged judged{false, {}, sites};
+  double bases = 0;
+  for (const std::vector<unsigned char> &s : all) bases += static_cast<double>(s.size());
+  if (bases <= static_cast<double>(search.bases)) return judged;
+  const double budget = std::max(static_cast<double>(search.bases),
+                                 bases * search.fewestSites / static_cast<double>(sites));
+  judged.sample = evenlySpacedSequences(all, budget);
+  judged.isSample = judged.sample.size() < all.size();
+  const double share = static_cast<double>(judged.sample.size()) / static_cast<double>(all.size());
+  judged.sites = std::max(2, static_cast<int>(std::lround(sites * share)));
+  return judged;
+}
+
+}  // namespace
+
+MotifSignificance motifSignificance(const CodeSequences &all, bool bothStrands,
+                                    const ColumnMatrix &counts, int allSites,
                                     const NullSearch &search, seedWord &seeds) {
   MotifSignificance result;
-  const std::array<double, 4> background = baseFrequencies(seqs, bothStrands);
-  result.score = alignmentScore(counts, background);
   const int w = static_cast<int>(counts.size());
-  if (sites < 2 || w == 0 || search.shuffles < 2) return result;
+  if (allSites < 2 || w == 0 || search.shuffles < 2) {
+    result.score = alignmentScore(counts, baseFrequencies(all, bothStrands));
+    return result;
+  }
+  const Judged judged = judgedSequences(all, allSites, search);
+  const CodeSequences &seqs = judged.isSample ? judged.sample : all;
+  const int sites = judged.sites;
+  const std::array<double, 4> background = baseFrequencies(seqs, bothStrands);
   // The motif is judged by the optimum the search reaches from it, as the
   // shuffles are: sites that a learning left shifted or astray count as the
-  // search realigns them.
+  // search realigns them. The counts hold every site, so a sample's score is
+  // that optimum alone.
+  result.score = judged.isSample ? -INFINITY : alignmentScore(counts, background);
   result.score = std::max(result.score, bestAlignmentFrom(seqs, bothStrands, counts, sites,
                                                           search.iterations, background));
 

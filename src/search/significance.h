@@ -27,6 +27,13 @@ struct NullSearch {
                         // shuffle's best matches to it, and as many random
                         // windows
   int iterations = 12;  // realignments from each start at most
+  // A larger input is judged on evenly spaced sequences holding this many
+  // bases, or as many as hold `fewestSites` of the motif's sites at its share
+  // of the sequences when that takes more: the cost of the shuffles' search
+  // grows with the bases it scans, and a sample at the motif's share asks the
+  // same question of fewer sequences.
+  long long bases = 1000000;
+  int fewestSites = 50;
 };
 
 // A motif's score against the shuffles' optima.
@@ -39,7 +46,9 @@ struct MotifSignificance {
 };
 
 // The significance of an alignment of `sites` sites given by its counts; the
-// shuffles draw from `seeds`.
+// shuffles draw from `seeds`. On a sample (see NullSearch::bases) the motif
+// is scored by the optimum the search reaches from it there, at the sample's
+// share of its sites.
 MotifSignificance motifSignificance(const CodeSequences &seqs, bool bothStrands,
                                     const ColumnMatrix &counts, int sites,
                                     const NullSearch &search, seedWord &seeds);

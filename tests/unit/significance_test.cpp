@@ -101,6 +101,47 @@ TEST(MotifSignificance, SameSeedSameFigure) {
             motifSignificance(d.seqs, true, d.sites, 30, search, b).log10p);
 }
 
+// An input above the bound is judged on an evenly spaced sample at the
+// motif's share of its sites: 120 sequences of 150 bases, every fourth
+// carrying the planted site, judged whole, on samples of 20 sequences (5
+// sites) or, with fewestSites 20, of 80 (20 sites). A sample's score is its
+// own optimum at its share of the sites, so it grows with them.
+TEST(MotifSignificance, LargeInputJudgedOnASampleAtTheMotifsShare) {
+  CodeSequences mixed;
+  ColumnMatrix sites;
+  for (int part = 0; part < 4; part++) {
+    Data d = makeData(part == 0, 40 + part);
+    if (part == 0) sites = d.sites;
+    for (int i = 0; i < 30; i++) mixed.push_back(d.seqs[i]);
+  }
+  for (int i = 0; i < 30; i++)
+    for (int part = 0; part < 4; part++) std::swap(mixed[4 * i + part], mixed[30 * part + i]);
+  auto judge = [&](long long bases, int fewestSites) {
+    NullSearch search;
+    search.shuffles = 5;
+    search.bases = bases;
+    search.fewestSites = fewestSites;
+    seedWord seeds(5);
+    return motifSignificance(mixed, true, sites, 30, search, seeds);
+  };
+  const MotifSignificance whole = judge(1000000, 50), five = judge(3000, 2), twenty = judge(3000, 20);
+  // Five sites tell the motif from chance less surely: hence fewestSites.
+  EXPECT_LT(whole.log10p, -4);
+  EXPECT_LT(twenty.log10p, -4);
+  EXPECT_GT(five.log10p, twenty.log10p);
+  EXPECT_GT(whole.score, 1.2 * twenty.score);
+  EXPECT_GT(twenty.score, 2.5 * five.score);
+  EXPECT_GT(five.score, 0);
+
+  // Random windows stay unremarkable on a sample.
+  Data random = makeData(false, 50);
+  NullSearch search;
+  search.shuffles = 5;
+  search.bases = 1500;
+  seedWord seeds(5);
+  EXPECT_GT(motifSignificance(random.seqs, true, random.sites, 30, search, seeds).log10p, -0.5);
+}
+
 TEST(BestAlignmentFrom, RecoversThePlantedSitesFromTheirMotif) {
   Data d = makeData(true, 21);
   const std::array<double, 4> bg = baseFrequencies(d.seqs, true);
