@@ -1,6 +1,8 @@
 // cisprog: start-up, then the runs; or the merge of parts, or only the
 // scripts on one run directory.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/fatal.h"
 #include "driver/interrupt.h"
@@ -28,6 +30,7 @@ int main(int argc, char **argv) {
     beginOtherWork();
     return postprocess(plan.postprocess, allCons.basepath, fastafile, plan.scriptTimeout);
   }
-  FASTA X = prepareAnalysis(allCons, fastafile, prefix, plan);
-  return runAll(fastafile, prefix, X, allCons, plan);
+  std::optional<std::vector<seededMotif>> searched;
+  FASTA X = prepareAnalysis(allCons, fastafile, prefix, plan, &searched);
+  return runAll(fastafile, prefix, X, allCons, plan, searched ? &*searched : nullptr);
 }

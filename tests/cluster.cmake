@@ -2,7 +2,7 @@
 # resume after a kill or a signal, and the workflow, locally and on a
 # single-node cluster started for the test (tests/cli/cluster.sh).
 set(CLUSTER_SH ${CMAKE_CURRENT_SOURCE_DIR}/cli/cluster.sh)
-set(CLUSTER_CASES parts_merge merge_refusals resume signals workflow_local workflow_slurm)
+set(CLUSTER_CASES parts_merge merge_refusals resume discover_resume signals workflow_local workflow_slurm)
 foreach(case ${CLUSTER_CASES})
   add_test(NAME cluster/${case}
            COMMAND bash ${CLUSTER_SH} ${case} $<TARGET_FILE:cisprog>

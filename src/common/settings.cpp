@@ -30,6 +30,7 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.chains = 1;
   allCons.posteriorSweeps = 0;
   allCons.scaleMinima = 0;
+  allCons.fitBackgroundOrder = 0;
   allCons.pooledBackground = 0;
   allCons.given.clear();
   allCons.keepLowComplexity = 0;

@@ -18,6 +18,8 @@ inline constexpr int kDefaultInitw = 12;
 inline constexpr int kDefaultMinsites = 20;
 inline constexpr int kDefaultMinseqs = 20;
 inline constexpr int kDefaultBackorder = 2;
+// The highest background order --fit-background-order considers.
+inline constexpr int kMaxFittedBackorder = 5;
 inline constexpr int kDefaultR = 15;
 inline constexpr int kDefaultM = 30;
 inline constexpr int kDefaultVerbose = 1;
@@ -77,6 +79,7 @@ struct structForAllConstants {
   int posteriorSweeps; // sweeps whose sites are averaged, 0: none (--posterior-sweeps)
   int pooledBackground;  // 1: one background of all sequences (--pooled-background)
   int scaleMinima;     // 1: -S and -C scaled down to small inputs (--scale-minima)
+  int fitBackgroundOrder;  // 1: -b chosen by held-out likelihood (--fit-background-order)
   // The options met on the command line, as their letters ('t', 'm', ...) or
   // long names, so that --discover changes only the defaults of the others.
   std::string given;

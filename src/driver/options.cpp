@@ -139,6 +139,7 @@ enum longOption : int {
   kOptionChains,
   kOptionPosteriorSweeps,
   kOptionScaleMinima,
+  kOptionFitBackgroundOrder,
   kOptionPooledBackground,
   kOptionKeepLowComplexity,
   kOptionFastWeights,
@@ -162,6 +163,7 @@ const struct option kLongOptions[] = {
     {"chains", required_argument, nullptr, kOptionChains},
     {"posterior-sweeps", required_argument, nullptr, kOptionPosteriorSweeps},
     {"scale-minima", no_argument, nullptr, kOptionScaleMinima},
+    {"fit-background-order", no_argument, nullptr, kOptionFitBackgroundOrder},
     {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
     {"fast-weights", no_argument, nullptr, kOptionFastWeights},
@@ -370,6 +372,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionScaleMinima:
         allCons.scaleMinima = 1;
         break;
+      case kOptionFitBackgroundOrder:
+        allCons.fitBackgroundOrder = 1;
+        break;
       case kOptionPooledBackground:
         allCons.pooledBackground = 1;
         break;
@@ -511,6 +516,10 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
                   "sequences together instead of each sequence alone)\n");
+  std::fprintf(e, "       --fit-background-order (choose the background's order, 0 to %d, by its "
+                  "likelihood in held-out sequences, the seeded motifs' sites left out; with "
+                  "--discover unless -b is given)\n",
+               kMaxFittedBackorder);
   std::fprintf(e, "       --exact (score models by the exact collapsed posterior instead of the plain score)\n");
   std::fprintf(e, "       --seeded-starts n (starts of the search for the seeded motif offered to every run; "
                   "0 for none; default: 0, or %d with --discover, where it searches for several "
@@ -550,6 +559,7 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   allCons.evidence = 1;
   allCons.scaleMinima = 1;
   allCons.pooledBackground = 1;
+  if (!optionGiven(allCons, "b")) allCons.fitBackgroundOrder = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
   unless("t", allCons.trials, kDiscoverTrials);
@@ -653,6 +663,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
     std::fprintf(fp, "Will estimate the background from all sequences together\n");
   if (allCons.scaleMinima == 1)
     std::fprintf(fp, "Will lower -S and -C to a quarter of the sequences where that is smaller\n");
+  if (allCons.fitBackgroundOrder == 1)
+    std::fprintf(fp, "Will choose the background's order by its likelihood in held-out sequences, "
+                     "the seeded motifs' sites left out\n");
   if (allCons.keepLowComplexity == 1)
     std::fprintf(fp, "Will keep motifs of low complexity among the significant ones\n");
 }

@@ -61,7 +61,8 @@ void finishAnalysis(const std::string &prefix, double best, int bestRun, bool mo
 }
 
 int runAll(const std::string &fastafile, const std::string &prefix, const FASTA &X,
-           const structForAllConstants &allCons, const invocationPlan &plan) {
+           const structForAllConstants &allCons, const invocationPlan &plan,
+           const std::vector<seededMotif> *searched) {
   const analysisIdentity identity = identityOf(X, fastafile, allCons);
   const int first = plan.rangeGiven ? plan.firstRun : 0;
   const int last = plan.rangeGiven ? plan.lastRun : allCons.trials - 1;
@@ -81,8 +82,9 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     if (!done[i]) todo.push_back(i);
   beginRuns(plan.command);
 
-  std::vector<seededMotif> seeded =
-      todo.empty() ? std::vector<seededMotif>{} : analysisSeededMotifs(X, allCons);
+  std::vector<seededMotif> seeded = searched != nullptr ? *searched
+                                    : todo.empty()      ? std::vector<seededMotif>{}
+                                                        : analysisSeededMotifs(X, allCons);
   // A property of the input alone: made once, the same in every run directory.
   const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
@@ -132,7 +134,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
   const int best = globalBest.bestRun;
   const bool tableMade = best >= 0 && movedRun != best;
   if (tableMade) {
-    if (todo.empty()) seeded = analysisSeededMotifs(X, allCons);
+    if (todo.empty() && searched == nullptr) seeded = analysisSeededMotifs(X, allCons);
     writeFullMotifTable(prefix + "/run" + std::to_string(best), X, allCons, seeded,
                         allCons.threads);
   }

@@ -21,6 +21,7 @@
 #include "driver/launch.h"
 #include "driver/memory.h"
 #include "driver/resume.h"
+#include "learning/seeded_motif.h"
 #include "model/model.h"
 #include "search/motif_collection.h"
 #include "sequence/background.h"
@@ -111,7 +112,8 @@ void readCommandLine(int argc, char **argv, structForAllConstants &allCons,
 }
 
 FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafile,
-                      const std::string &prefix, const invocationPlan &plan) {
+                      const std::string &prefix, const invocationPlan &plan,
+                      std::optional<std::vector<seededMotif>> *searched) {
   // "-" is the standard input, which is read once, by the reader.
   if (fastafile != kStandardInput) {
     std::FILE *input = std::fopen(fastafile.c_str(), "r");
@@ -125,7 +127,6 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
 
   if (plan.resume) {
     lockDirectory(prefix, true);
-    checkResumable(prefix, settingsText(fastafile, allCons));
   } else {
     // Nothing is overwritten: an existing directory is an error too.
     checkOutputCanBeMade(prefix);
@@ -137,6 +138,17 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   refuseBeyondMemory(estimateMemory(X, allCons, std::min(allCons.threads, runs)), bound,
                      fastafile.c_str());
   scaleMinimaToInput(allCons, X.num);
+  if (allCons.fitBackgroundOrder == 1) {
+    // The seeded search reads no background; what it finds is left out of
+    // the order's choice, so that the background does not learn the motifs.
+    std::vector<seededMotif> found = analysisSeededMotifs(X, allCons);
+    allCons.backorder = heldOutOrder(withoutSites(X, found), kMaxFittedBackorder);
+    std::printf("Background of order %d (-b), the likeliest in held-out sequences\n",
+                allCons.backorder);
+    if (searched != nullptr) *searched = std::move(found);
+  }
+  // The settings that depend on the input are known only now.
+  if (plan.resume) checkResumable(prefix, settingsText(fastafile, allCons));
   warnAboveSequenceCount(allCons, X.num);
   setBackTable(X, backgroundFor(X, allCons), allCons.maxw);
   if (allCons.fastWeights == 1) setLogBackSums(X);

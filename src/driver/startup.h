@@ -1,10 +1,13 @@
 // Start-up: from the command line to a sequence store with its window table.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
 #include "driver/options.h"
+#include "search/seeded_search.h"
 #include "sequence/fasta.h"
 
 // The defaults, the program directory ("path is" line) and the options.
@@ -19,9 +22,12 @@ inline constexpr const char kInputCopy[] = "input.fa";
 // memory they need, computes their background and only then creates the
 // output directory with its settings.txt (and, for the standard input, its
 // copy). Ends the process on any failure, removing what it made; that
-// removal stays armed until the runs begin.
+// removal stays armed until the runs begin. With --fit-background-order the
+// seeded motifs are searched for here, before the background, and handed
+// out through `searched` (when given) for the runs.
 FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafile,
-                      const std::string &prefix, const invocationPlan &plan);
+                      const std::string &prefix, const invocationPlan &plan,
+                      std::optional<std::vector<seededMotif>> *searched = nullptr);
 
 // The input as the scripts read it: the file, or the copy of the standard
 // input in the output directory.

@@ -65,16 +65,16 @@ int firstEmptyMotif(const modelStruct &model, const structForAllConstants &allCo
   return -1;
 }
 
-// Puts the seeded motif's sites into empty slot k where their windows are
-// free; returns how many it placed.
-int placeSeeded(const FASTA &X, modelStruct &model, int k, const seededMotif &seeded,
-                const structForAllConstants &allCons) {
-  emptyMotif(X, model, k, seeded.width, allCons);
+// Puts the sites (stored starts) into empty slot k at width w where their
+// windows are free; returns how many it placed.
+int placeSites(const FASTA &X, modelStruct &model, int k, int w,
+               const std::vector<std::pair<int, int>> &sites,
+               const structForAllConstants &allCons) {
+  emptyMotif(X, model, k, w, allCons);
   int placed = 0;
-  for (const AlignedSite &site : seeded.alignment.sites) {
-    const int start = seededStart(X, site, seeded.width);
-    if (!windowIsFree(X, model, site.seq, k, start)) continue;
-    moveSite(X, model, site.seq, k, start, allCons);
+  for (const auto &[seq, start] : sites) {
+    if (!windowIsFree(X, model, seq, k, start)) continue;
+    moveSite(X, model, seq, k, start, allCons);
     placed++;
   }
   return placed;
@@ -206,61 +206,80 @@ double evidenceChooser::mergeCopies(modelStruct &model, double current) {
   return current;
 }
 
+double evidenceChooser::offer(modelStruct &model, const offeredMotif &motif, int slot,
+                              double current) {
+  if (motif.sites.empty()) return current;
+  // The motifs the offered one overlaps on a good share of their sites.
+  std::vector<int> overlapped(model.numOfMotifs, 0);
+  for (const auto &[seq, start] : motif.sites) {
+    int lo = 0, hi = 0;
+    forwardSpan(X, seq, start, motif.width, lo, hi);
+    for (int k = 0; k < model.numOfMotifs; k++) {
+      const int z = model.z[seq][k];
+      if (z < 0) continue;
+      int a = 0, b = 0;
+      forwardSpan(X, seq, z, model.motifs[k].w, a, b);
+      overlapped[k] += a <= hi && b >= lo;
+    }
+  }
+  double bestScore = current;
+  for (bool replace : {false, true}) {
+    justCopyModel(model, candidate);
+    if (replace) {
+      bool any = false;
+      for (int k = 0; k < model.numOfMotifs; k++) {
+        const int n = sitesOf(model, k);
+        if (n > 0 && overlapped[k] >= kCopyShare * n) {
+          emptyMotif(X, candidate, k, initW, allCons);
+          any = true;
+        }
+      }
+      if (!any) continue;
+    }
+    const int k = slot >= 0 && isEmptyMotif(candidate.motifs[slot], allCons)
+                      ? slot
+                      : firstEmptyMotif(candidate, allCons);
+    if (k < 0) continue;
+    if (placeSites(X, candidate, k, motif.width, motif.sites, allCons) <
+        std::max(allCons.minsites, 1))
+      continue;
+    const double score = evidenceOf(candidate);
+    weigh(score, bestScore);
+  }
+  adopt(model, bestScore, current);
+  return current;
+}
+
 double evidenceChooser::offerSeeded(modelStruct &model, const std::vector<seededMotif> &seeded,
                                     double current) {
   for (const seededMotif &s : seeded) {
-    if (s.alignment.sites.empty()) continue;
-    // The motifs the seeded one overlaps on a good share of their sites.
-    std::vector<int> overlapped(model.numOfMotifs, 0);
-    for (const AlignedSite &site : s.alignment.sites) {
-      int lo = 0, hi = 0;
-      forwardSpan(X, site.seq, seededStart(X, site, s.width), s.width, lo, hi);
-      for (int k = 0; k < model.numOfMotifs; k++) {
-        const int z = model.z[site.seq][k];
-        if (z < 0) continue;
-        int a = 0, b = 0;
-        forwardSpan(X, site.seq, z, model.motifs[k].w, a, b);
-        overlapped[k] += a <= hi && b >= lo;
-      }
-    }
-    double bestScore = current;
-    for (bool replace : {false, true}) {
-      justCopyModel(model, candidate);
-      if (replace) {
-        bool any = false;
-        for (int k = 0; k < model.numOfMotifs; k++) {
-          const int n = sitesOf(model, k);
-          if (n > 0 && overlapped[k] >= kCopyShare * n) {
-            emptyMotif(X, candidate, k, initW, allCons);
-            any = true;
-          }
-        }
-        if (!any) continue;
-      }
-      const int k = firstEmptyMotif(candidate, allCons);
-      if (k < 0) continue;
-      if (placeSeeded(X, candidate, k, s, allCons) < std::max(allCons.minsites, 1)) continue;
-      const double score = evidenceOf(candidate);
-      weigh(score, bestScore);
-    }
-    adopt(model, bestScore, current);
+    offeredMotif motif{s.width, {}};
+    for (const AlignedSite &site : s.alignment.sites)
+      motif.sites.emplace_back(site.seq, seededStart(X, site, s.width));
+    current = offer(model, motif, -1, current);
   }
   return current;
 }
 
 double evidenceChooser::restoreMotifs(modelStruct &model, const modelStruct &from,
                                       double current) {
+  int tested = 0;
+  for (int k = 0; k < from.numOfMotifs; k++) tested += !isEmptyMotif(from.motifs[k], allCons);
+  const CodeSequences seqs = forwardSequences(X);
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(from.motifs[k], allCons) || !isEmptyMotif(model.motifs[k], allCons)) continue;
-    justCopyModel(model, candidate);
-    emptyMotif(X, candidate, k, from.motifs[k].w, allCons);
-    for (int i = 0; i < candidate.numOfSequences; i++) {
-      const int start = from.z[i][k];
-      if (start >= 0 && windowIsFree(X, candidate, i, k, start))
-        moveSite(X, candidate, i, k, start, allCons);
-    }
-    const double score = evidenceOf(candidate);
-    takeCandidate(model, score, current);
+    // Brought back against the sweeps, a motif must stand out of the
+    // shuffles as far as an offered seeded motif: on motif-free sets the
+    // sweeps let go of every motif, and the evidence alone brought chance
+    // ones back.
+    const MotifSignificance s =
+        motifSignificance(seqs, allCons.rev == 1, siteCounts(from.motifs[k], allCons),
+                          motifSites(from.motifs[k], allCons), NullSearch{}, run.seeds);
+    if (log10Expected(s.log10p, tested) >= std::log10(kSeededMotifLevel)) continue;
+    offeredMotif motif{from.motifs[k].w, {}};
+    for (int i = 0; i < from.numOfSequences; i++)
+      if (from.z[i][k] >= 0) motif.sites.emplace_back(i, from.z[i][k]);
+    current = offer(model, motif, k, current);
   }
   return current;
 }

@@ -7,6 +7,7 @@
 // model only when its evidence is strictly higher, so a tie keeps the model.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "learning/seeded_motif.h"
@@ -53,7 +54,11 @@ struct evidenceChooser {
   double offerSeeded(modelStruct &model, const std::vector<seededMotif> &seeded, double current);
 
   // Each motif of `from` that is empty in `model`, put back with its sites
-  // (where their windows are free) when that raises the evidence.
+  // (where their windows are free), alone or in place of the motifs that
+  // took its windows, when that raises the evidence: a copy that took a
+  // motif's sites in the posterior sweeps gives them back when the motif
+  // it replaced was the better. Only motifs significant at the seeded
+  // motifs' level (kSeededMotifLevel, among the motifs of `from`) are tried.
   double restoreMotifs(modelStruct &model, const modelStruct &from, double current);
 
   // Empties every motif whose alignment is not significant against
@@ -71,6 +76,15 @@ struct evidenceChooser {
   double choosePrograms(modelStruct &model, double current);
 
  private:
+  // A motif's width and sites (sequence, stored start), offered to a model.
+  struct offeredMotif {
+    int width = 0;
+    std::vector<std::pair<int, int>> sites;
+  };
+  // The model with the motif in slot `slot` (if empty, else the first empty
+  // one), alone and in place of the motifs it overlaps on a quarter of their
+  // sites or more; the better of the two kept when it raises the evidence.
+  double offer(modelStruct &model, const offeredMotif &motif, int slot, double current);
   // The candidate becomes the chosen one when it scores above bestScore.
   void weigh(double score, double &bestScore);
   // The candidate replaces the model when its score beats current.

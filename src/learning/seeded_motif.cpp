@@ -2,6 +2,9 @@
 // found again among a model's motifs.
 #include "learning/seeded_motif.h"
 
+#include <algorithm>
+
+#include "common/alphabet.h"
 #include "common/settings.h"
 #include "model/edits.h"
 #include "model/placement.h"
@@ -22,6 +25,22 @@ std::vector<seededMotif> analysisSeededMotifs(const FASTA &X, const structForAll
   for (seededMotif &motif : findSeededMotifs(X, allCons))
     if (!motif.lowComplexity || allCons.keepLowComplexity == 1) offered.push_back(std::move(motif));
   return offered;
+}
+
+std::vector<std::vector<unsigned char>> withoutSites(const FASTA &X,
+                                                     const std::vector<seededMotif> &motifs) {
+  std::vector<std::vector<unsigned char>> seqs(X.seq.begin(), X.seq.begin() + X.num);
+  for (const seededMotif &motif : motifs)
+    for (const AlignedSite &site : motif.alignment.sites) {
+      const int w = motif.width, n = X.length[site.seq];
+      const int start = storedStart(X, site, w);
+      std::vector<unsigned char> &s = seqs[site.seq];
+      for (int p = std::max(start, 0); p < std::min(start + w, n); p++) {
+        s[p] = kCodeN;
+        if (X.revFlag == 1) s[n - 1 - p] = kCodeN;
+      }
+    }
+  return seqs;
 }
 
 bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &seeded,

@@ -25,6 +25,12 @@ bool placeSeededMotif(const FASTA &X, modelStruct &eModel, const seededMotif &se
 // empty when its search is off or found nothing.
 std::vector<seededMotif> analysisSeededMotifs(const FASTA &X, const structForAllConstants &allCons);
 
+// The stored sequences with every site of the motifs (both strands where
+// both are stored) made unknown, code 4: the input without the motifs found,
+// as the background should see it.
+std::vector<std::vector<unsigned char>> withoutSites(const FASTA &X,
+                                                     const std::vector<seededMotif> &motifs);
+
 // The number (from 1, in slot order) of the model's motif that holds half of
 // the seeded motif's sites or more, 0 when none does.
 int seededMotifNumber(const FASTA &X, const modelStruct &eModel, const seededMotif &seeded);

@@ -106,6 +106,47 @@ std::vector<std::vector<double>> getPooledBackground(const FASTA &X,
   return result;
 }
 
+int heldOutOrder(const std::vector<std::vector<unsigned char>> &seqs, int maxOrder) {
+  const int K = maxOrder;
+  // counts[fold][k][word]: the words of k + 1 codes ending at a scored
+  // position of the fold's sequences.
+  std::vector<MarkovTables> counts(2, MarkovTables(K + 1));
+  for (MarkovTables &fold : counts)
+    for (int k = 0; k <= K; k++) fold[k].assign(size_t{4} << (2 * k), 0.0);
+  // Calls visit(fold, words) at every scored position, words[k] the base-4
+  // number of the k + 1 codes ending there.
+  auto scored = [&](auto &&visit) {
+    std::vector<long> words(K + 1);
+    for (std::size_t j = 0; j < seqs.size(); j++) {
+      const std::vector<unsigned char> &s = seqs[j];
+      int known = 0;
+      for (std::size_t i = 0; i < s.size(); i++) {
+        known = s[i] > 3 ? 0 : known + 1;
+        if (known <= K) continue;
+        for (int k = 0; k <= K; k++) words[k] = getIndexInt(s.data(), static_cast<int>(i) - k, k);
+        visit(static_cast<int>(j % 2), words);
+      }
+    }
+  };
+  scored([&](int fold, const std::vector<long> &words) {
+    for (int k = 0; k <= K; k++) counts[fold][k][words[k]] += 1;
+  });
+  std::vector<double> logLikelihood(K + 1, 0.0);
+  scored([&](int fold, const std::vector<long> &words) {
+    const MarkovTables &other = counts[1 - fold];
+    for (int k = 0; k <= K; k++) {
+      const long context = words[k] - words[k] % 4;
+      const std::vector<double> &t = other[k];
+      const double sum = t[context] + t[context + 1] + t[context + 2] + t[context + 3];
+      logLikelihood[k] += std::log((t[words[k]] + 1) / (sum + 4));
+    }
+  });
+  int best = 0;
+  for (int k = 1; k <= K; k++)
+    if (logLikelihood[k] > logLikelihood[best]) best = k;
+  return best;
+}
+
 void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW) {
   X.back = std::move(backs);
   X.maxw = maxW;

@@ -21,6 +21,13 @@ std::vector<std::vector<double>> getPooledBackground(const FASTA &X,
 std::vector<std::vector<double>> backgroundFor(const FASTA &X,
                                                const structForAllConstants &allCons);
 
+// The order, 0 to maxOrder, whose pooled Markov model gives the highest
+// likelihood to the sequences it was not estimated from: two folds, every
+// other sequence in each, one count added to every word. Every order is
+// scored at the same positions (those with maxOrder known codes before
+// them); codes above 3 are unknown. Ties go to the lower order.
+int heldOutOrder(const std::vector<std::vector<unsigned char>> &seqs, int maxOrder);
+
 // Installs the background array as the store's window table for windows of
 // up to maxW positions.
 void setBackTable(FASTA &X, std::vector<std::vector<double>> backs, int maxW);

@@ -235,6 +235,20 @@ resume() {
   true
 }
 
+# A --discover analysis of fewer sequences than -S and -C ask for lowers them
+# to the input; its resume compares the settings so lowered.
+discover_resume() {
+  local short="--discover -t 2 -i 20 -c 10 -n 1 --no-scripts" d
+  (cd "$work" && run -f input.fa -o ref $short >ref.out) || fail "reference: exit status $?"
+  grep -q '^Minimum number of sites to create a motif: 4$' "$work/ref/settings.txt" ||
+    fail "-S not lowered to the 16 sequences: $(cat "$work/ref/settings.txt")"
+  cp -r "$work/ref" "$work/cut"
+  for d in "$work"/cut/run*; do rm "$d/complete.txt"; done
+  (cd "$work" && run -f input.fa -o cut $short --resume >cut.out) || fail "resume: exit status $?"
+  grep -q '^run [0-9]* was not finished' "$work/cut.out" || fail "resume: no run made again"
+  same_analysis "$work/ref" "$work/cut" "--discover then --resume"
+}
+
 # A post-processing child ends with its parent.
 signals() {
   cp "$fixtures/golden_both/input.fa" "$work/in.fa"
@@ -332,7 +346,7 @@ workflow_slurm() {
 }
 
 case $case_name in
-  parts_merge | merge_refusals | resume | signals | workflow_slurm) $case_name ;;
+  parts_merge | merge_refusals | resume | discover_resume | signals | workflow_slurm) $case_name ;;
   workflow_local) workflow_again ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -79,6 +79,9 @@ def full_usage(a):
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
         "together instead of each sequence alone)\n"
+        "       --fit-background-order (choose the background's order, 0 to 5, by its likelihood "
+        "in held-out sequences, the seeded motifs' sites left out; with --discover unless -b is "
+        "given)\n"
         "       --exact (score models by the exact collapsed posterior instead of the plain score)\n"
         "       --seeded-starts n (starts of the search for the seeded motif offered to every "
         "run; 0 for none; default: 0, or 1000 with --discover, where it searches for several "
@@ -111,12 +114,12 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
-                evidence=0, chains=1, posterior=0, pooled=0, scale=0, fast=0, keep_low=0)
+                evidence=0, chains=1, posterior=0, pooled=0, scale=0, fit=0, fast=0, keep_low=0)
 
 # What --discover sets where its options are not given.
 DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
                 evidence=1,
-                chains=8, posterior=200, pooled=1, scale=1, fast=0)
+                chains=8, posterior=200, pooled=1, scale=1, fit=1, fast=0)
 
 
 def settings(**changes):
@@ -177,6 +180,9 @@ def settings(**changes):
         lines.append("Will estimate the background from all sequences together")
     if s["scale"] == 1:
         lines.append("Will lower -S and -C to a quarter of the sequences where that is smaller")
+    if s["fit"] == 1:
+        lines.append("Will choose the background's order by its likelihood in held-out "
+                     "sequences, the seeded motifs' sites left out")
     if s["keep_low"] == 1:
         lines.append("Will keep motifs of low complexity among the significant ones")
     return "".join(line + "\n" for line in lines)
@@ -209,12 +215,16 @@ def usage_case(name, args, before=""):
 def stopped(name, options, warnings="", **changes):
     """Options accepted or rejected, then settings.txt, then the stop by
     SIGTERM, which removes the output directory again. With --scale-minima
-    (on with --discover) the input's 20 sequences lower -S and -C to 5."""
+    (on with --discover) the input's 20 sequences lower -S and -C to 5; with
+    --fit-background-order their repeated ACGT takes order 1."""
     stop = STOP.replace("length 22", "length 11") if changes.get("rev") == 0 else STOP
     out = PATH_LINE
     if changes.get("scale") == 1:
         changes = dict(changes, minsites=5, minseqs=5)
         out += "For 20 sequences: at least 5 sites a motif (-S) and 5 sequences a program (-C)\n"
+    if changes.get("fit") == 1:
+        changes = dict(changes, backorder=1)
+        out += "Background of order 1 (-b), the likeliest in held-out sequences\n"
     case(name, options + ["-f", "-", "-o", "out"], 143, out, warnings + stop,
          settings(**changes), gated=True)
 
@@ -380,6 +390,8 @@ stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--d
                                          "--chains", "2"], **dict(DISCOVER, seeded=0, trials=3,
                                                                   chains=2))
 stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
+stopped("discover-keeps-given-order", ["--discover", "-b", "3"],
+        **dict(DISCOVER, fit=0, backorder=3))
 stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)
 # The fast weights: on when asked for (also with --discover, which leaves them
 # off); the last of the two options wins.

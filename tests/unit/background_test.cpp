@@ -174,4 +174,38 @@ TEST(WindowTable, ScoreAcrossSeparatorStops) {
               "seq 0, pos 4,  back 0\\.000000\n$");
 }
 
+// Sequences of a chain of order `order` whose next base is fixed by the
+// previous ones but for a random one in `noise`, so that every lower order
+// looks random; a code 4 now and then cuts the contexts.
+std::vector<std::vector<unsigned char>> chainOfOrder(int order, int sequences, int length,
+                                                     std::mt19937 &rng) {
+  std::uniform_int_distribution<int> base(0, 3), noise(0, 9), cut(0, 199);
+  std::vector<std::vector<unsigned char>> seqs(sequences);
+  for (auto &s : seqs) {
+    for (int i = 0; i < length; i++) {
+      int b = base(rng);
+      // order k: the sum of the k bases before it, mod 4 (k = 0: random).
+      if (order > 0 && i >= order && noise(rng) != 0) {
+        b = 0;
+        for (int k = 1; k <= order; k++) b += s[i - k] & 3;
+        b %= 4;
+      }
+      s.push_back(static_cast<unsigned char>(cut(rng) == 0 ? 4 : b));
+    }
+  }
+  return seqs;
+}
+
+TEST(Background, HeldOutOrderFindsTheChainsOrder) {
+  std::mt19937 rng(11);
+  for (int order : {0, 1, 2, 3}) {
+    EXPECT_EQ(heldOutOrder(chainOfOrder(order, 60, 400, rng), 5), order) << "order " << order;
+  }
+  // A few random sequences: the higher orders' words, seen once or twice,
+  // predict the other fold worse.
+  EXPECT_EQ(heldOutOrder(chainOfOrder(0, 4, 60, rng), 5), 0);
+  // Nothing scored (every run of known codes too short): order 0.
+  EXPECT_EQ(heldOutOrder({{0, 1, 4, 2, 3, 4}, {1, 2, 3}}, 5), 0);
+}
+
 }  // namespace
