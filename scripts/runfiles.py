@@ -326,6 +326,7 @@ class Pssm:
         self.motifs = []
         self.run = None
         self.posterior = None
+        self.evidence = None  # written by runs ranked by their evidence
 
     def motif(self, number):
         for m in self.motifs:
@@ -355,6 +356,7 @@ _MOTIF_SITES = re.compile(r"^total sequences (-?[\d.]+)$")
 _ROW = re.compile(r"^([ACGT])\t\[ ((?:\S+\t)*)\]$")
 _CONSENSUS = re.compile(r"^Motif #(\d+); total sequences (-?[\d.]+); (\S*) / (\S*)$")
 _POSTERIOR = re.compile(r"^Full posterior for run (-?\d+) is (\S+)$")
+_EVIDENCE = re.compile(r"^Evidence for run (-?\d+) is (\S+)$")
 
 
 def _count(text):
@@ -438,6 +440,14 @@ def read_pssm(path):
                 p.posterior = float(m.group(2))
             except ValueError:
                 fail(i, "the full posterior is not a number")
+            i += 1
+            continue
+        m = _EVIDENCE.match(line)
+        if m:
+            try:
+                p.evidence = float(m.group(2))
+            except ValueError:
+                fail(i, "the evidence is not a number")
             i += 1
             continue
         fail(i, "unexpected line %r" % line[:60])

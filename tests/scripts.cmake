@@ -9,7 +9,7 @@ endif()
 
 if(CISPROG_SCRIPT_PYTHON)
   get_filename_component(_script_python_dir ${CISPROG_SCRIPT_PYTHON} DIRECTORY)
-  foreach(group exports logos summary plots failures dashes inputs)
+  foreach(group exports logos summary plots failures dashes inputs discovery)
     add_test(NAME scripts/${group}
              COMMAND ${CISPROG_SCRIPT_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_scripts.py
                      ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/fixtures ${group})

@@ -45,6 +45,7 @@ def missing_tools(group):
         "failures": ["matplotlib", "Rscript"],
         "dashes": ["matplotlib", "Rscript"],
         "inputs": ["matplotlib"],
+        "discovery": ["matplotlib", "Rscript"],
     }[group]
     missing = []
     for tool in need:
@@ -1010,6 +1011,25 @@ class LeadingDash(RunCase):
                 self.assertTrue(os.path.isfile(self.path(made)), made)
 
 
+class DiscoveryRun(RunCase):
+    """A run ranked by its evidence writes that evidence under its posterior
+    in pssm.txt: every script reads such a run and writes its files."""
+
+    fixture = "golden_discover"
+    rundir = "expected/out//bestSolution"
+
+    def test_every_script_reads_a_run_ranked_by_its_evidence(self):
+        run, fa = self.rundir, self.fasta
+        for script, args, made in (
+                ("drawSiteLogos.py", [run, run], "logos/motif_01.png"),
+                ("summariseRun.py", [fa, run + "/info.txt", run + "/pssm.txt", run], "summary.html"),
+                ("plotRun.r", [run], "plots/site_positions_01.png"),
+                ("exportRunData.py", [run, fa, "/opt/cisprog/bin"], "run.json")):
+            with self.subTest(script):
+                self.ok(script, *args)
+                self.assertTrue(os.path.isfile(self.path(made)), made)
+
+
 class InputForms(RunCase):
     """The run's input as users have it, gzip-compressed with Windows line
     ends and a tab in a header (which info.txt writes as a blank): the
@@ -1055,7 +1075,7 @@ class InputForms(RunCase):
 
 GROUPS = {"exports": (Exports, ExportsOfCores, ExportsOfKnownMotifs, GenomeCoordinates), "logos": Logos, "summary": (Summary, SummaryOfSignificance, SummaryOfLowComplexity, SummaryOfKnownMatches, SummaryOfKnownMotifs,
                         TableWithoutSignificance, SummaryOfWideMotif), "plots": Plots, "failures": Failures,
-          "dashes": LeadingDash, "inputs": InputForms}
+          "dashes": LeadingDash, "inputs": InputForms, "discovery": DiscoveryRun}
 
 
 def main():
