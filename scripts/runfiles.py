@@ -371,6 +371,12 @@ def read_pssm(path):
     def fail(lineno, what):
         raise RunFileError("%s: line %d: %s" % (path, lineno + 1, what))
 
+    def number(lineno, text, figure):
+        try:
+            return float(text)
+        except ValueError:
+            fail(lineno, "the %s is not a number" % figure)
+
     if len(lines) < 4:
         raise RunFileError("%s: too short for a model summary" % path)
     for i, (key, pattern) in enumerate(_HEAD):
@@ -435,19 +441,12 @@ def read_pssm(path):
             continue
         m = _POSTERIOR.match(line)
         if m:
-            p.run = int(m.group(1))
-            try:
-                p.posterior = float(m.group(2))
-            except ValueError:
-                fail(i, "the full posterior is not a number")
+            p.run, p.posterior = int(m.group(1)), number(i, m.group(2), "full posterior")
             i += 1
             continue
         m = _EVIDENCE.match(line)
         if m:
-            try:
-                p.evidence = float(m.group(2))
-            except ValueError:
-                fail(i, "the evidence is not a number")
+            p.evidence = number(i, m.group(2), "evidence")
             i += 1
             continue
         fail(i, "unexpected line %r" % line[:60])
