@@ -1,7 +1,9 @@
 // The few numeric helpers the model's formulas share.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Recounted and recorded doubles agree when they differ by at most this; a
 // count that sits within it of its pseudocount is empty.
@@ -20,3 +22,10 @@ inline double lnCheck(double x) { return x > 0 ? std::log(x) : 0; }
 // the weights spread, and the weights keep their proportions. A log weight
 // of -inf becomes 0. Returns the sum; 0 (every weight 0) when all are -inf.
 double normalizeWeights(double *weights, int n);
+
+// ln(a + b) from ln a and ln b (either may be -inf).
+inline double logAdd(double la, double lb) {
+  if (la < lb) std::swap(la, lb);
+  if (lb == -std::numeric_limits<double>::infinity()) return la;
+  return la + std::log1p(std::exp(lb - la));
+}
