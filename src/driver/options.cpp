@@ -524,8 +524,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "reported; implies --evidence; default: 0, or %d with --discover)\n",
                kDefaultPosteriorSweeps);
   std::fprintf(e, "       --polish-motifs (polish each motif by expectation-maximisation over all "
-                  "positions once the programs are chosen, and give each sequence a site where "
-                  "one is more likely than not; implies --evidence; with --discover unless "
+                  "positions once it passed its significance test, and give each sequence a site "
+                  "where one is more likely than not; implies --evidence; with --discover unless "
                   "--no-polish-motifs is given)\n");
   std::fprintf(e, "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n");
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
