@@ -254,6 +254,8 @@ signals() {
   cp "$fixtures/golden_both/input.fa" "$work/in.fa"
   mkdir -p "$work/prog" "$work/bin"
   cp "$cisprog" "$work/prog/cisprog"
+  # The first script launched, whose interpreter outlives the stop.
+  : >"$work/prog/drawSiteLogos.py"
   printf '#!/bin/sh\n[ "$1" = -c ] && exit 0\necho $$ >"%s/child.pid"\nexec /bin/sleep 60\n' "$work" \
     >"$work/bin/python3"
   chmod +x "$work/bin/python3"
