@@ -16,16 +16,7 @@ work=$(mktemp -d /tmp/cisprog_cluster_XXXXXX)
 cleanup_cluster=
 trap '[ -n "$cleanup_cluster" ] && bash "$source_dir/.ci/slurm/cluster.sh" stop "$cleanup_cluster"; rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-skip() {
-  [ -n "${CI:-}" ] && fail "$*"
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
 
 # No interpreter, neither recorded nor on the search path: the launches fail
 # and add nothing.

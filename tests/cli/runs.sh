@@ -17,10 +17,7 @@ here=$(dirname "$(readlink -f "$0")")
 work=$(mktemp -d /tmp/cisprog_runs_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
 
 # The program of the build with no interpreter to launch the scripts with:
 # neither the ones the build recorded nor any on the search path.
@@ -534,11 +531,7 @@ lost_output() {
 # The sampler as a whole: a planted data set is recovered, motifs and programs.
 recovery() {
   local dir=$fixtures/recovery
-  if ! command -v "$python" >/dev/null 2>&1; then
-    [ -n "${CI:-}" ] && fail "no Python interpreter for the recovery check"
-    echo "SKIP: no Python interpreter for the recovery check"
-    exit 77
-  fi
+  command -v "$python" >/dev/null 2>&1 || skip "no Python interpreter for the recovery check"
   mkdir -p "$work/empty"
   bare -f "$dir/input.fa" -o "$work/out" $(cat "$dir/options.txt") \
     >/dev/null || fail "exit status $?"
