@@ -185,22 +185,12 @@ class motifEstimate {
   // The same weights from sums of logs, where the plain products may have
   // underflowed: each relative to the largest, whose ln is scale_.
   void weighInLogs(int seq) {
-    const unsigned char *codes = X_.seq[seq].data();
-    const double *back = X_.back[seq].data();
-    const usableRun *noN = X_.noN[seq].data();
     std::fill(weights_.begin(), weights_.end(), kMinusInf);
     scale_ = kMinusInf;
-    const unblockedRuns runs(X_, model_, mot_, seq);
-    int start = 0, end = 0;
-    for (int from = 0; runs.next(from, start, end); from = end)
-      for (int s = start; s < end; s++) {
-        if (noN[s] < w_) continue;
-        double lr = 0;
-        for (int j = 0; j < w_; j++)
-          lr += logFreq_[4 * j + codes[s + j]] - std::log(back[s + j]);
-        weights_[s] = lr;
-        scale_ = std::max(scale_, lr);
-      }
+    visitFreeWindowLogRatios(X_, model_, mot_, seq, logFreq_.data(), [&](int s, double lr) {
+      weights_[s] = lr;
+      scale_ = std::max(scale_, lr);
+    });
     sum_ = 0;
     for (double &x : weights_) {
       x = x == kMinusInf ? 0.0 : std::exp(x - scale_);
