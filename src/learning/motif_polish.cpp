@@ -23,10 +23,11 @@ constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 // plain sum stands (as in the evidence).
 constexpr double kNeglect = 0x1p-40;
 // The expectation-maximisation stops once an iteration raises the data's log
-// likelihood by less than this (nats; the evidence is reported to 1e-6)...
+// likelihood by less than this many nats, far below the differences by which
+// the evidence ranks two models...
 constexpr double kPolishTolerance = 1e-3;
-// ... or after this many E-steps: it climbs fast at first and then creeps,
-// and the sites it places are those of the last estimate.
+// ... or after this many E-steps: it climbs fast at first and then creeps
+// (on the fly set, 30 E-steps at most placed nearly the same sites as 100).
 constexpr int kPolishIterations = 100;
 
 // The E-step's and M-step's state for one motif.

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "model/model.h"
 #include "sampler/workspace.h"
@@ -41,8 +42,10 @@ motifPolish polishMotif(const FASTA &X, const modelStruct &model, int mot,
 
 // Each motif with sites in turn: its sites placed where polishMotif says
 // (every sequence holding one with posterior above one half, at its most
-// probable window); the model taken when its evidence rises above
-// `current`. Returns the model's evidence after. fp: the progress file or
-// null.
+// probable window); the model taken when that leaves the motif at least -S
+// sites, its evidence rises above `current` and the motif stays significant
+// against shuffles of the input (as dropInsignificant judges it among the
+// model's motifs). Returns the model's evidence after. fp: the progress
+// file or null.
 double polishMotifs(const FASTA &X, modelStruct &model, double current,
                     const structForAllConstants &allCons, runWorkspace &run, std::FILE *fp);
