@@ -19,13 +19,6 @@ constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 // the plain sum stands.
 constexpr double kNeglect = 0x1p-40;
 
-// ln(a + b) from ln a and ln b.
-double logAdd(double la, double lb) {
-  if (la < lb) std::swap(la, lb);
-  if (lb == kMinusInf) return la;
-  return la + std::log1p(std::exp(lb - la));
-}
-
 // Column frequencies of motif mot without sequence seq's own site, as
 // freq[4j + b] (in logs when asked).
 void leaveOneOutFrequencies(const FASTA &X, const modelStruct &eModel, int mot, int seq,
