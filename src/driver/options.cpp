@@ -522,9 +522,9 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
                   "sequences together instead of each sequence alone)\n");
-  std::fprintf(e, "       --expected-presence (choose the programs with each motif's presence in a "
-                  "sequence weighed as what its windows say, not whether a site was reported, "
-                  "and fit them as a mixture; implies --evidence)\n");
+  std::fprintf(e, "       --expected-presence (in the evidence, weigh each motif's presence in a "
+                  "sequence as what its windows say, not whether a site was reported there, "
+                  "and fit the programs as a mixture; implies --evidence)\n");
   std::fprintf(e, "       --fit-background-order (choose the background's order, 0 to %d, by its "
                   "likelihood in held-out sequences, the seeded motifs' sites left out; with "
                   "--discover unless -b is given)\n",
@@ -670,8 +670,8 @@ void printSettings(std::FILE *fp, const std::string &filename,
                    allCons.posteriorSweeps);
   }
   if (allCons.expectedPresence == 1)
-    std::fprintf(fp, "Will choose programs by each motif's expected presence in every sequence, "
-                     "fitted as a mixture\n");
+    std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "
+                     "programs fitted as a mixture\n");
   if (allCons.pooledBackground == 1)
     std::fprintf(fp, "Will estimate the background from all sequences together\n");
   if (allCons.scaleMinima == 1)

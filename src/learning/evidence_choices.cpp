@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/settings.h"
-#include "learning/program_mixture.h"
+#include "sampler/program_mixture.h"
 #include "model/edits.h"
 #include "sampler/free_windows.h"
 #include "model/cleanup.h"
@@ -304,26 +304,7 @@ double evidenceChooser::dropInsignificant(modelStruct &model, double current) {
 }
 
 programMixtureData evidenceChooser::mixtureData(const modelStruct &model) const {
-  std::vector<int> motifs;
-  for (int k = 0; k < model.numOfMotifs; k++)
-    if (!isEmptyMotif(model.motifs[k], allCons)) motifs.push_back(k);
-  const int N = model.numOfSequences, K = static_cast<int>(motifs.size());
-  programMixtureData data;
-  data.programs = model.numOfRegProgs;
-  data.logPlaces = Matrix<double>(N, K, 0.0);
-  data.present = Matrix<char>(N, K, 0);
-  data.labels.resize(N);
-  for (int i = 0; i < N; i++) {
-    data.labels[i] = model.I[i];
-    for (int c = 0; c < K; c++) {
-      data.logPlaces[i][c] = parts.logPlaces[i][motifs[c]];
-      data.present[i][c] = model.z[i][motifs[c]] >= 0;
-    }
-  }
-  data.pseudoGamma = allCons.pseudoGamma;
-  data.pseudoP = allCons.pseudoP;
-  data.pseudoA = allCons.pseudoA;
-  return data;
+  return programMixtureOf(model, parts.logPlaces, allCons);
 }
 
 double evidenceChooser::programEvidence(const modelStruct &model) const {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "learning/program_mixture.h"
+#include "sampler/program_mixture.h"
 #include "learning/seeded_motif.h"
 #include "model/model.h"
 #include "sampler/evidence.h"
@@ -73,7 +73,7 @@ struct evidenceChooser {
   // programs and splits of one by a motif's presence, while they raise the
   // evidence; last the programs below -C dissolved. Each program in use
   // pays ln N of evidence in these comparisons (see programEvidence). With
-  // --expected-presence the comparisons weigh each motif's presence in a
+  // --expected-presence the evidence weighs each motif's presence in a
   // sequence as its expectation, and the reassignment fits a mixture.
   // Returns the evidence, without that price.
   double choosePrograms(modelStruct &model, double current);
@@ -96,7 +96,7 @@ struct evidenceChooser {
   bool adopt(modelStruct &model, double bestScore, double &current);
   // The programs' evidence less ln N a program in use; with
   // --expected-presence each motif's presence weighed as its expectation
-  // (learning/program_mixture).
+  // (sampler/program_mixture).
   double programEvidence(const modelStruct &model) const;
   // The model's programs, sites and ln S_ik (from parts) for the motifs in use.
   programMixtureData mixtureData(const modelStruct &model) const;

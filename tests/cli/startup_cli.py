@@ -79,9 +79,9 @@ def full_usage(a):
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
         "together instead of each sequence alone)\n"
-        "       --expected-presence (choose the programs with each motif's presence in a sequence "
-        "weighed as what its windows say, not whether a site was reported, and fit them as a "
-        "mixture; implies --evidence)\n"
+        "       --expected-presence (in the evidence, weigh each motif's presence in a sequence "
+        "as what its windows say, not whether a site was reported there, and fit the programs "
+        "as a mixture; implies --evidence)\n"
         "       --fit-background-order (choose the background's order, 0 to 5, by its likelihood "
         "in held-out sequences, the seeded motifs' sites left out; with --discover unless -b is "
         "given)\n"
@@ -181,8 +181,8 @@ def settings(**changes):
             lines.append(f"Will report the sites that {s['posterior']} sweeps hold most often, "
                          "as many as they hold on average")
     if s["expected"] == 1:
-        lines.append("Will choose programs by each motif's expected presence in every sequence, "
-                     "fitted as a mixture")
+        lines.append("Will weigh each motif's presence in a sequence by its expectation, the "
+                     "programs fitted as a mixture")
     if s["pooled"] == 1:
         lines.append("Will estimate the background from all sequences together")
     if s["scale"] == 1:

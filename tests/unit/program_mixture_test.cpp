@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "learning/program_mixture.h"
+#include "sampler/program_mixture.h"
 
 namespace {
 

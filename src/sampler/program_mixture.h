@@ -1,7 +1,7 @@
-// Programs weighed with each motif's expected presence: the evidence of a
-// partition of the sequences when a motif's presence in a sequence is what
-// its windows say rather than whether a site was reported there, and the
-// partition fitted as a mixture by expectation-maximisation.
+// Each motif's expected presence (--expected-presence): the evidence of a
+// model when a motif's presence in a sequence counts for what its windows
+// say rather than for whether a site was reported there, and the programs
+// fitted as a mixture by expectation-maximisation.
 //
 // A sequence's term for program p is pi_p * prod_k [(1 - g_pk) + g_pk S_ik]
 // (see sampler/evidence.h). With g_pk the share of p's members that hold a
@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "common/matrix.h"
+#include "model/model.h"
+
+struct structForAllConstants;
 
 // What the weighing reads, for the motifs in use only: for each sequence i
 // and motif k, ln S_ik (what k's windows in i say against none) and whether
@@ -34,10 +37,17 @@ struct programMixtureData {
   double pseudoA = 0;       // pseudocount of its absence (b)
 };
 
+// The model's programs and reported sites, and ln S_ik from logPlaces
+// ([i][k] over every motif slot), for the motifs with sites.
+programMixtureData programMixtureOf(const modelStruct &model, const Matrix<double> &logPlaces,
+                                    const structForAllConstants &allCons);
+
 // The evidence of the labels: sum over sequences i of ln sum_p of i's term
 // for p, every size and share without i (its own expected presences taken
 // out of its program's), as sequenceEvidence weighs them; 0 without motifs.
-double expectedPresenceEvidence(const programMixtureData &data);
+// Each sequence's ln E_i goes into perSequence when given.
+double expectedPresenceEvidence(const programMixtureData &data,
+                                std::vector<double> *perSequence = nullptr);
 
 // The programs fitted as a mixture: starting from the data's labels and
 // reported sites, the sizes and shares from every sequence's expected

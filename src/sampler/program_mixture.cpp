@@ -1,12 +1,13 @@
-// Programs weighed with each motif's expected presence, and fitted as a
-// mixture.
-#include "learning/program_mixture.h"
+// The evidence with each motif's expected presence, and the programs fitted
+// as a mixture.
+#include "sampler/program_mixture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "common/mathx.h"
+#include "common/settings.h"
 
 namespace {
 
@@ -62,8 +63,34 @@ std::vector<std::vector<int>> membersOf(const programMixtureData &data) {
 
 }  // namespace
 
-double expectedPresenceEvidence(const programMixtureData &data) {
+programMixtureData programMixtureOf(const modelStruct &model, const Matrix<double> &logPlaces,
+                                    const structForAllConstants &allCons) {
+  std::vector<int> motifs;
+  for (int k = 0; k < model.numOfMotifs; k++)
+    if (!isEmptyMotif(model.motifs[k], allCons)) motifs.push_back(k);
+  const int N = model.numOfSequences, K = static_cast<int>(motifs.size());
+  programMixtureData data;
+  data.programs = model.numOfRegProgs;
+  data.logPlaces = Matrix<double>(N, K, 0.0);
+  data.present = Matrix<char>(N, K, 0);
+  data.labels.resize(N);
+  for (int i = 0; i < N; i++) {
+    data.labels[i] = model.I[i];
+    for (int c = 0; c < K; c++) {
+      data.logPlaces[i][c] = logPlaces[i][motifs[c]];
+      data.present[i][c] = model.z[i][motifs[c]] >= 0;
+    }
+  }
+  data.pseudoGamma = allCons.pseudoGamma;
+  data.pseudoP = allCons.pseudoP;
+  data.pseudoA = allCons.pseudoA;
+  return data;
+}
+
+double expectedPresenceEvidence(const programMixtureData &data,
+                                std::vector<double> *perSequence) {
   const int N = data.logPlaces.rows(), K = data.logPlaces.cols(), R = data.programs;
+  if (perSequence != nullptr) perSequence->assign(N, 0.0);
   if (K == 0) return 0;
   const std::vector<std::vector<int>> members = membersOf(data);
   // Per program and motif, the members' expected presences summed at the
@@ -100,6 +127,7 @@ double expectedPresenceEvidence(const programMixtureData &data) {
       }
       e = logAdd(e, t);
     }
+    if (perSequence != nullptr) (*perSequence)[i] = e;
     total += e;
   }
   return total;
