@@ -8,6 +8,7 @@
 
 #include "common/mathx.h"
 #include "common/settings.h"
+#include "sampler/program_mixture.h"
 #include "sampler/free_windows.h"
 #include "sampler/window_cache.h"
 #include "sampler/window_weights.h"
@@ -121,6 +122,9 @@ double evaluateEvidence(const FASTA &X, const modelStruct &eModel,
     parts.perSequence[i] = sequenceEvidence(eModel, i, row, allCons);
     parts.total += parts.perSequence[i];
   }
+  if (allCons.expectedPresence == 1)
+    parts.total = expectedPresenceEvidence(programMixtureOf(eModel, parts.logPlaces, allCons),
+                                           &parts.perSequence);
   return parts.total;
 }
 
