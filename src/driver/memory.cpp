@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -144,4 +145,10 @@ void refuseBeyondMemory(const memoryNeed &need, const memoryBound &bound, const 
                input, memoryText(need.total()).c_str(), bound.text.c_str(),
                memoryText(need.program).c_str(), memoryText(need.store + need.tables).c_str(), memoryText(need.perRun).c_str(),
                need.runsAtOnce, bound.given ? "" : "; --max-memory sets the bound");
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }

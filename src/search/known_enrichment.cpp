@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "common/seeds.h"
 #include "common/settings.h"
@@ -99,12 +100,12 @@ int thresholdFor(const std::vector<ScoredMatrix::Column> &columns,
 
 // The sequences scanned: evenly spaced ones of those not longer than
 // kLongest, holding at most about kScannedBases bases.
-CodeSequences scannedSequences(const CodeSequences &all) {
+CodeSequences scannedSequences(CodeSequences all) {
   CodeSequences usable;
   long long bases = 0;
-  for (const std::vector<unsigned char> &s : all)
+  for (std::vector<unsigned char> &s : all)
     if (s.size() <= kLongest) {
-      usable.push_back(s);
+      usable.push_back(std::move(s));
       bases += static_cast<long long>(s.size());
     }
   const std::size_t n = usable.size();
@@ -173,17 +174,31 @@ ScoredMatrix scoredMatrix(const ColumnMatrix &counts, const std::array<double, 4
 
 namespace {
 
-bool strandHasSite(const ScanSequence &seq, const ScoredMatrix::Strand &s, int threshold) {
-  const std::size_t w = s.columns.size(), n = seq.codes.size();
+// Base q as the filter's word reads it: unknown bases and the end read as A.
+inline unsigned blockBase(const unsigned char *codes, std::size_t n, std::size_t q) {
+  return q < n && codes[q] < 4 ? codes[q] : 0;
+}
+
+bool strandHasSite(const std::vector<unsigned char> &codes, const ScoredMatrix::Strand &s,
+                   int threshold) {
+  const std::size_t w = s.columns.size(), n = codes.size();
   if (w == 0 || n < w) return false;
   const ScoredMatrix::Column *cols = s.columns.data();
   const int *order = s.order.data();
   const int *bound = s.bound.data();
   const int *filter = s.blockBound.data();
-  const std::uint16_t *blocks = seq.blocks.data() + s.blockAt;
+  const unsigned char *seq = codes.data();
+  // The word is packed as the scan goes, one base in per position, rather
+  // than kept for every position of every version of every sequence.
+  const unsigned mask = (1u << (2 * kBlock)) - 1;
+  const std::size_t blockAt = static_cast<std::size_t>(s.blockAt);
+  unsigned word = 0;
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(kBlock); i++)
+    word = (word << 2) | blockBase(seq, n, blockAt + i);
   for (std::size_t pos = 0; pos + w <= n; pos++) {
-    if (filter[blocks[pos]] < threshold) continue;
-    const unsigned char *window = seq.codes.data() + pos;
+    word = ((word << 2) | blockBase(seq, n, pos + blockAt + kBlock - 1)) & mask;
+    if (filter[word] < threshold) continue;
+    const unsigned char *window = seq + pos;
     int score = 0;
     std::size_t j = 0;
     for (; j < w; j++) {
@@ -198,25 +213,10 @@ bool strandHasSite(const ScanSequence &seq, const ScoredMatrix::Strand &s, int t
 
 }  // namespace
 
-ScanSequence scanSequence(std::vector<unsigned char> codes) {
-  ScanSequence s;
-  s.codes = std::move(codes);
-  const std::size_t n = s.codes.size();
-  s.blocks.assign(n, 0);
-  const std::uint16_t mask = static_cast<std::uint16_t>((1u << (2 * kBlock)) - 1);
-  std::uint16_t word = 0;
-  // Built from the end: the word at pos holds the bases pos .. pos + kBlock - 1.
-  for (std::size_t pos = n; pos-- > 0;) {
-    const unsigned code = s.codes[pos] < 4 ? s.codes[pos] : 0;
-    word = static_cast<std::uint16_t>(((word >> 2) | (code << (2 * (kBlock - 1)))) & mask);
-    s.blocks[pos] = word;
-  }
-  return s;
-}
-
-bool carriesSite(const ScanSequence &seq, const ScoredMatrix &m, bool bothStrands) {
-  return strandHasSite(seq, m.forward, m.threshold) ||
-         (bothStrands && strandHasSite(seq, m.reverse, m.threshold));
+bool carriesSite(const std::vector<unsigned char> &codes, const ScoredMatrix &m,
+                 bool bothStrands) {
+  return strandHasSite(codes, m.forward, m.threshold) ||
+         (bothStrands && strandHasSite(codes, m.reverse, m.threshold));
 }
 
 double log10UpperTail(const std::vector<double> &chances, int observed) {
@@ -256,7 +256,7 @@ std::vector<double> log10QValues(const std::vector<double> &log10p) {
   return q;
 }
 
-std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bothStrands,
+std::vector<KnownEnrichment> knownEnrichment(CodeSequences seqs, bool bothStrands,
                                              const std::vector<MotifCollection> &collections,
                                              const EnrichmentScan &scan, seedWord &seeds,
                                              int threads) {
@@ -264,21 +264,22 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
   for (const MotifCollection &db : collections)
     for (const KnownMotif &m : db.motifs)
       if (!m.counts.empty()) table.push_back({&m, &db});
-  const CodeSequences input = scannedSequences(seqs);
+  const CodeSequences input = scannedSequences(std::move(seqs));
   if (table.empty() || input.empty()) return {};
 
-  // Every sequence, then its shuffles: versions[i * (k + 1) + v], v = 0 the input's.
+  // The shuffles of every sequence: shuffles[i * k + v] is sequence i's v-th.
   const int k = std::max(1, scan.shuffles);
-  std::vector<ScanSequence> versions;
-  versions.reserve(input.size() * (k + 1));
-  for (const std::vector<unsigned char> &s : input) {
-    versions.push_back(scanSequence(s));
+  CodeSequences shuffles;
+  shuffles.reserve(input.size() * k);
+  for (const std::vector<unsigned char> &s : input)
     for (int v = 0; v < k; v++) {
-      std::vector<unsigned char> shuffled = s;
-      dinucleotideShuffle(shuffled, seeds);
-      versions.push_back(scanSequence(std::move(shuffled)));
+      shuffles.push_back(s);
+      dinucleotideShuffle(shuffles.back(), seeds);
     }
-  }
+  // Version v of sequence i: the input's (v = 0), then its shuffles.
+  auto version = [&](int i, int v) -> const std::vector<unsigned char> & {
+    return v == 0 ? input[i] : shuffles[static_cast<std::size_t>(i) * k + (v - 1)];
+  };
   const std::array<double, 4> background = baseFrequencies(input, bothStrands);
   const int n = static_cast<int>(input.size());
 
@@ -291,8 +292,7 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
       for (int i = 0; i < n; i++) {
         int carrying = 0;
         for (int v = 0; v <= k; v++) {
-          const bool has = carriesSite(versions[static_cast<std::size_t>(i) * (k + 1) + v], m,
-                                       bothStrands);
+          const bool has = carriesSite(version(i, v), m, bothStrands);
           carrying += has;
           if (v == 0)
             e.inputCarriers += has;

@@ -56,11 +56,10 @@ TEST(KnownEnrichment, ScanAgreesWithThePlainScan) {
     for (int rep = 0; rep < 20; rep++) {
       const ScoredMatrix m = scoredMatrix(randomMatrix(rng, w), bg, 0.002);
       const Codes seq = randomCodes(rng, static_cast<int>(rng() % 80), 0.05);
-      const ScanSequence scan = scanSequence(seq);
       for (bool both : {false, true}) {
         const bool want = !seq.empty() && seq.size() >= static_cast<std::size_t>(w) &&
                           bestScore(seq, m, both) >= m.threshold;
-        EXPECT_EQ(carriesSite(scan, m, both), want) << "w " << w << " rep " << rep;
+        EXPECT_EQ(carriesSite(seq, m, both), want) << "w " << w << " rep " << rep;
         carrying += want;
         cases++;
       }
