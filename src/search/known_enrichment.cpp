@@ -174,11 +174,6 @@ ScoredMatrix scoredMatrix(const ColumnMatrix &counts, const std::array<double, 4
 
 namespace {
 
-// Base q as the filter's word reads it: unknown bases and the end read as A.
-inline unsigned blockBase(const unsigned char *codes, std::size_t n, std::size_t q) {
-  return q < n && codes[q] < 4 ? codes[q] : 0;
-}
-
 bool strandHasSite(const std::vector<unsigned char> &codes, const ScoredMatrix::Strand &s,
                    int threshold) {
   const std::size_t w = s.columns.size(), n = codes.size();
@@ -188,25 +183,40 @@ bool strandHasSite(const std::vector<unsigned char> &codes, const ScoredMatrix::
   const int *bound = s.bound.data();
   const int *filter = s.blockBound.data();
   const unsigned char *seq = codes.data();
-  // The word is packed as the scan goes, one base in per position, rather
-  // than kept for every position of every version of every sequence.
+  // The filter's word is packed as the scan goes, one base in per position
+  // (its low bits are the block; one add on the word, so the scan does not
+  // wait on it), rather than kept for every position of every version of
+  // every sequence. An unknown base reads as A (code 4 & 3), and so does the
+  // end: only a window that cannot score (it holds an unknown base) or
+  // columns past a narrow block read those, so the filter stays a bound.
   const unsigned mask = (1u << (2 * kBlock)) - 1;
   const std::size_t blockAt = static_cast<std::size_t>(s.blockAt);
+  const std::size_t ahead = blockAt + kBlock - 1;  // the base the word takes in at pos
+  auto base = [&](std::size_t q) -> unsigned { return q < n ? seq[q] & 3u : 0u; };
   unsigned word = 0;
-  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(kBlock); i++)
-    word = (word << 2) | blockBase(seq, n, blockAt + i);
-  for (std::size_t pos = 0; pos + w <= n; pos++) {
-    word = ((word << 2) | blockBase(seq, n, pos + blockAt + kBlock - 1)) & mask;
-    if (filter[word] < threshold) continue;
+  for (std::size_t i = blockAt; i < ahead; i++) word = word * 4 + base(i);
+  auto hit = [&](std::size_t pos) {
     const unsigned char *window = seq + pos;
     int score = 0;
-    std::size_t j = 0;
-    for (; j < w; j++) {
+    for (std::size_t j = 0; j < w; j++) {
       const int c = order[j];
       score += cols[c][window[c]];
-      if (score + bound[j + 1] < threshold) break;
+      if (score + bound[j + 1] < threshold) return false;
     }
-    if (j == w) return true;
+    return true;
+  };
+  // The base taken in is inside the sequence up to `inside` (a narrow block
+  // reads past the end only at the last windows).
+  const std::size_t windows = n - w + 1;
+  const std::size_t inside = n > ahead ? std::min(windows, n - ahead) : 0;
+  std::size_t pos = 0;
+  for (; pos < inside; pos++) {
+    word = word * 4 + (seq[pos + ahead] & 3u);
+    if (filter[word & mask] >= threshold && hit(pos)) return true;
+  }
+  for (; pos < windows; pos++) {
+    word = word * 4 + base(pos + ahead);
+    if (filter[word & mask] >= threshold && hit(pos)) return true;
   }
   return false;
 }
