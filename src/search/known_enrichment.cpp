@@ -62,12 +62,13 @@ void prepareScan(ScoredMatrix::Strand &s) {
   int rest = 0;
   for (int j = 0; j < w; j++)
     if (j < s.blockAt || j >= s.blockAt + s.blockWidth) rest += best[j];
-  // Packed words hold kBlock bases; a narrower block reads their first ones.
+  // Packed words hold kBlock bases, the last in the lowest bits; a narrower
+  // block reads the last blockWidth of them.
   s.blockBound.assign(std::size_t{1} << (2 * kBlock), 0);
   for (std::size_t word = 0; word < s.blockBound.size(); word++) {
     int score = rest;
     for (int i = 0; i < s.blockWidth; i++)
-      score += s.columns[s.blockAt + i][(word >> (2 * (kBlock - 1 - i))) & 3];
+      score += s.columns[s.blockAt + i][(word >> (2 * (s.blockWidth - 1 - i))) & 3];
     s.blockBound[word] = score;
   }
 }
@@ -105,8 +106,8 @@ CodeSequences scannedSequences(CodeSequences all) {
   long long bases = 0;
   for (std::vector<unsigned char> &s : all)
     if (s.size() <= kLongest) {
-      usable.push_back(std::move(s));
       bases += static_cast<long long>(s.size());
+      usable.push_back(std::move(s));
     }
   const std::size_t n = usable.size();
   if (bases <= kScannedBases || n == 0) return usable;
@@ -183,40 +184,27 @@ bool strandHasSite(const std::vector<unsigned char> &codes, const ScoredMatrix::
   const int *bound = s.bound.data();
   const int *filter = s.blockBound.data();
   const unsigned char *seq = codes.data();
-  // The filter's word is packed as the scan goes, one base in per position
-  // (its low bits are the block; one add on the word, so the scan does not
-  // wait on it), rather than kept for every position of every version of
-  // every sequence. An unknown base reads as A (code 4 & 3), and so does the
-  // end: only a window that cannot score (it holds an unknown base) or
-  // columns past a narrow block read those, so the filter stays a bound.
+  // The filter's word is packed as the scan goes, the window's last block
+  // base in per position (one add on the word, so the scan does not wait on
+  // it), rather than kept for every position of every version of every
+  // sequence. An unknown base reads as A (code 4 & 3): only a window that
+  // cannot score holds one, so the filter stays a bound.
   const unsigned mask = (1u << (2 * kBlock)) - 1;
-  const std::size_t blockAt = static_cast<std::size_t>(s.blockAt);
-  const std::size_t ahead = blockAt + kBlock - 1;  // the base the word takes in at pos
-  auto base = [&](std::size_t q) -> unsigned { return q < n ? seq[q] & 3u : 0u; };
+  const unsigned char *last = seq + s.blockAt + s.blockWidth - 1;  // at window 0
   unsigned word = 0;
-  for (std::size_t i = blockAt; i < ahead; i++) word = word * 4 + base(i);
-  auto hit = [&](std::size_t pos) {
+  for (int i = 0; i + 1 < s.blockWidth; i++) word = word * 4 + (seq[s.blockAt + i] & 3u);
+  for (std::size_t pos = 0; pos + w <= n; pos++) {
+    word = word * 4 + (last[pos] & 3u);
+    if (filter[word & mask] < threshold) continue;
     const unsigned char *window = seq + pos;
     int score = 0;
-    for (std::size_t j = 0; j < w; j++) {
+    std::size_t j = 0;
+    for (; j < w; j++) {
       const int c = order[j];
       score += cols[c][window[c]];
-      if (score + bound[j + 1] < threshold) return false;
+      if (score + bound[j + 1] < threshold) break;
     }
-    return true;
-  };
-  // The base taken in is inside the sequence up to `inside` (a narrow block
-  // reads past the end only at the last windows).
-  const std::size_t windows = n - w + 1;
-  const std::size_t inside = n > ahead ? std::min(windows, n - ahead) : 0;
-  std::size_t pos = 0;
-  for (; pos < inside; pos++) {
-    word = word * 4 + (seq[pos + ahead] & 3u);
-    if (filter[word & mask] >= threshold && hit(pos)) return true;
-  }
-  for (; pos < windows; pos++) {
-    word = word * 4 + base(pos + ahead);
-    if (filter[word & mask] >= threshold && hit(pos)) return true;
+    if (j == w) return true;
   }
   return false;
 }

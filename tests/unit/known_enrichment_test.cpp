@@ -214,3 +214,20 @@ TEST(KnownEnrichment, PlantedMatrixLeadsAndMotifFreeInputCallsNothing) {
   for (const KnownEnrichment &e : knownEnrichment(plain, true, dbs, EnrichmentScan{}, seeds, 2))
     EXPECT_GT(e.log10q, std::log10(kEnrichedLevel)) << e.motif->name;
 }
+
+TEST(KnownEnrichment, InputAboveAMillionBasesIsScannedOnEvenlySpacedSequences) {
+  // 1,200 sequences of 1,000 bases and one of 100,001 (left out): a sample
+  // holding a million bases is 1,000 of the short ones.
+  std::mt19937 rng(4);
+  CodeSequences seqs;
+  for (int i = 0; i < 1200; i++) seqs.push_back(randomCodes(rng, 1000));
+  seqs.push_back(randomCodes(rng, 100001));
+  MotifCollection db;
+  db.motifs.push_back({"T0001.1 one", ColumnMatrix(8, std::array<double, 4>{9, 1, 1, 1})});
+  seedWord seeds(2);
+  const std::vector<KnownEnrichment> found =
+      knownEnrichment(seqs, true, {db}, EnrichmentScan{}, seeds, 1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].inputSequences, 1000);
+  EXPECT_EQ(found[0].shuffledSequences, 4000);
+}
