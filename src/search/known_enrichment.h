@@ -109,9 +109,10 @@ struct ScoredMatrix {
 ScoredMatrix scoredMatrix(const ColumnMatrix &counts, const std::array<double, 4> &background,
                           double chance);
 
-// The filter reads, at every position, the kBlock bases from there packed
-// two bits each (unknown bases and the end read as A: the filter only
-// bounds, the codes decide); the scan packs them as it goes.
+// The filter reads, at every window, the bases of its block (at most kBlock
+// neighbouring columns) packed two bits each, the last lowest (unknown bases
+// read as A: the filter only bounds, the codes decide); the scan packs them
+// as it goes.
 inline constexpr int kBlock = 6;
 
 // True when the codes hold a window that scores at least the threshold (on
