@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -68,6 +69,27 @@ bool interpreterFound(const char *interpreter) {
   if (std::strchr(interpreter, '/') == nullptr) return executableOnPath(interpreter);
   struct stat st;
   return stat(interpreter, &st) == 0 && S_ISREG(st.st_mode) && access(interpreter, X_OK) == 0;
+}
+
+// The scripts launched after every run, in the order they run.
+constexpr const char *kScripts[] = {"drawSiteLogos.py", "summariseRun.py", "plotRun.r",
+                                    "exportRunData.py"};
+
+// A script can be launched when its file is there to be read: the
+// interpreter reads it, it need not be executable.
+bool scriptPresent(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+std::string baseName(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The program directory as the messages name it.
+std::string shownDirectory(const std::string &dir) {
+  return dir.empty() ? "the program directory (its path could not be read)" : dir;
 }
 
 // The environment of every script: the Python the program uses, so that a
@@ -198,9 +220,20 @@ int runChild(const std::vector<char *> &argv, int timeoutSeconds, bool quiet, bo
 
 // Runs one post-processing script to completion as a child process with an
 // argument vector (no shell). Its status, and a failure to start it, are
-// deliberately ignored: nothing of the run depends on the scripts.
+// deliberately ignored: nothing of the run depends on the scripts. A script
+// that is not there is not launched (start-up said so once); the progress
+// file records it where it would have named the launch.
 void launchScript(const char *interpreter, const std::string &script,
                   const std::vector<std::string> &args, std::FILE *prog, int timeoutSeconds) {
+  const std::string name = baseName(script);
+  if (!scriptPresent(script)) {
+    if (prog != nullptr) {
+      std::fprintf(prog, "%s not launched: it is not in %s\n", name.c_str(),
+                   shownDirectory(script.substr(0, script.size() - name.size() - 1)).c_str());
+      std::fflush(prog);
+    }
+    return;
+  }
   if (prog != nullptr) {
     std::string line = std::string(interpreter) + " " + script;
     for (const std::string &a : args) line += " " + a;
@@ -216,8 +249,6 @@ void launchScript(const char *interpreter, const std::string &script,
   bool timedOut = false;
   runChild(argv, timeoutSeconds, false, timedOut);
   if (!timedOut) return;
-  const std::size_t slash = script.rfind('/');
-  const std::string name = slash == std::string::npos ? script : script.substr(slash + 1);
   const std::string D = args.size() > 1 ? args[1] : "";
   std::fprintf(stderr,
                "Warning: %s did not end within %d s on %s and was stopped; the run goes on "
@@ -284,51 +315,32 @@ interpreterChoice recordedInterpreters(const std::string &dir) {
   return recorded;
 }
 
+// Chooses the interpreters of the scripts of program directory dir: for
+// Python $CISPROG_PYTHON when set, else the Python with matplotlib that the
+// build recorded in dir/interpreters.txt, else python3 when it is on the
+// search path, else python; for R $CISPROG_RSCRIPT, else the recorded
+// Rscript, else Rscript. Without a call, the choice leaves out the record.
+void chooseInterpreters(const std::string &dir) {
+  const interpreterChoice recorded = recordedInterpreters(dir);
+  chosen().python = chosenInterpreter("CISPROG_PYTHON") ? chosenInterpreter("CISPROG_PYTHON")
+                    : !recorded.python.empty()          ? recorded.python
+                    : executableOnPath("python3")       ? "python3"
+                                                        : "python";
+  chosen().rscript = chosenInterpreter("CISPROG_RSCRIPT") ? chosenInterpreter("CISPROG_RSCRIPT")
+                     : !recorded.rscript.empty()          ? recorded.rscript
+                                                          : "Rscript";
+  scriptEnvironment().build("");
+}
+
 // Where the interpreter came from, for the messages.
 std::string origin(const char *variable) {
   return chosenInterpreter(variable) != nullptr ? std::string(" (") + variable + ")" : "";
 }
 
-}  // namespace
-
-void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
-                   std::FILE *prog, int timeoutSeconds) {
-  const char *python = pythonInterpreter();
-  // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
-  launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog, timeoutSeconds);
-  launchSummaryScript(D, dir, fasta, prog, timeoutSeconds);
-  launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog, timeoutSeconds);
-  launchExportsScript(D, dir, fasta, prog, timeoutSeconds);
-}
-
-void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta,
-                        int timeoutSeconds) {
-  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
-  launchExportsScript(D, dir, fasta, nullptr, timeoutSeconds);
-}
-
-void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
-                   int timeoutSeconds) {
-  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
-}
-
-int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,
-                int timeoutSeconds) {
-  struct stat st;
-  if (stat((D + "/info.txt").c_str(), &st) != 0)
-    fatalMessage(stderr, "%s is not a run directory: it has no info.txt (%s).\n", D.c_str(),
-                 std::strerror(errno));
-  // The analysis it belongs to must not be under way; other run directories
-  // of it may be post-processed at the same time.
-  lockDirectory(parentDirectory(D), false);
-  lockDirectory(D, true);
-  chooseInterpreters(dir);
-  launchScripts(D, dir, fasta, nullptr, timeoutSeconds);
-  return 0;
-}
-
-void checkInterpreters(const std::string &dir) {
-  chooseInterpreters(dir);
+// Says on the error stream what the chosen interpreters lack: one that
+// cannot be found or run, matplotlib. Returns what it said, as the scripts
+// are told it (CISPROG_SAID_MISSING).
+std::string sayMissingInterpreters() {
   const char *python = pythonInterpreter();
   const char *rscript = rscriptInterpreter();
   std::string missing;
@@ -370,20 +382,99 @@ void checkInterpreters(const std::string &dir) {
                  rscript, origin("CISPROG_RSCRIPT").c_str());
     missing += missing.empty() ? "R" : ",R";
   }
-  scriptEnvironment().build(missing);
+  return missing;
 }
 
-void chooseInterpreters(const std::string &dir) {
-  const interpreterChoice recorded = recordedInterpreters(dir);
-  chosen().python = chosenInterpreter("CISPROG_PYTHON") ? chosenInterpreter("CISPROG_PYTHON")
-                    : !recorded.python.empty()          ? recorded.python
-                    : executableOnPath("python3")       ? "python3"
-                                                        : "python";
-  chosen().rscript = chosenInterpreter("CISPROG_RSCRIPT") ? chosenInterpreter("CISPROG_RSCRIPT")
-                     : !recorded.rscript.empty()          ? recorded.rscript
-                                                          : "Rscript";
-  scriptEnvironment().build("");
+// The scripts of program directory dir that are not there.
+std::vector<std::string> missingScripts(const std::string &dir) {
+  std::vector<std::string> missing;
+  for (const char *name : kScripts)
+    if (!scriptPresent(dir + "/" + name)) missing.push_back(name);
+  return missing;
 }
+
+bool noScriptIn(const std::string &dir) {
+  return missingScripts(dir).size() == std::size(kScripts);
+}
+
+// Where the program directory is, for the messages: beside the executable
+// in a build tree, at this path from it when installed.
+std::string whereScriptsLive() {
+  return std::string("beside its executable in a build, ") + CISPROG_SCRIPT_DIR_FROM_BIN +
+         " from it when installed";
+}
+
+}  // namespace
+
+void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                   std::FILE *prog, int timeoutSeconds) {
+  const char *python = pythonInterpreter();
+  // "--" first, so that a path starting with "-" (-o -x) is not read as an option.
+  launchScript(python, dir + "/drawSiteLogos.py", {"--", D, D}, prog, timeoutSeconds);
+  launchSummaryScript(D, dir, fasta, prog, timeoutSeconds);
+  launchScript(rscriptInterpreter(), dir + "/plotRun.r", {"--", D}, prog, timeoutSeconds);
+  launchExportsScript(D, dir, fasta, prog, timeoutSeconds);
+}
+
+void launchTableScripts(const std::string &D, const std::string &dir, const std::string &fasta,
+                        int timeoutSeconds) {
+  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
+  launchExportsScript(D, dir, fasta, nullptr, timeoutSeconds);
+}
+
+void launchSummary(const std::string &D, const std::string &dir, const std::string &fasta,
+                   int timeoutSeconds) {
+  launchSummaryScript(D, dir, fasta, nullptr, timeoutSeconds);
+}
+
+int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,
+                int timeoutSeconds) {
+  struct stat st;
+  if (stat((D + "/info.txt").c_str(), &st) != 0)
+    fatalMessage(stderr, "%s is not a run directory: it has no info.txt (%s).\n", D.c_str(),
+                 std::strerror(errno));
+  if (noScriptIn(dir))
+    fatalMessage(stderr,
+                 "The post-processing scripts are not in %s, where this cisprog looks for them "
+                 "(%s): nothing "
+                 "to launch on %s. Run cisprog where it was built or installed, or through a "
+                 "symbolic link to it.\n",
+                 shownDirectory(dir).c_str(), whereScriptsLive().c_str(), D.c_str());
+  // The analysis it belongs to must not be under way; other run directories
+  // of it may be post-processed at the same time.
+  lockDirectory(parentDirectory(D), false);
+  lockDirectory(D, true);
+  checkScripts(dir);
+  launchScripts(D, dir, fasta, nullptr, timeoutSeconds);
+  return 0;
+}
+
+void checkScripts(const std::string &dir) {
+  chooseInterpreters(dir);
+  const std::vector<std::string> missing = missingScripts(dir);
+  if (missing.size() == std::size(kScripts)) {
+    // Nothing will be launched: what the interpreters lack does not matter.
+    std::fprintf(stderr,
+                 "Warning: the post-processing scripts are not in %s, where this cisprog looks for "
+                 "them (%s): "
+                 "the runs go on without logos, summary pages, plots or exports\n"
+                 "  A copy of the executable elsewhere finds no scripts: run cisprog where it was built or "
+                 "installed, or through a symbolic link to it; --no-scripts turns the scripts off "
+                 "without this warning\n",
+                 shownDirectory(dir).c_str(), whereScriptsLive().c_str());
+    return;
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string &name : missing) names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(stderr,
+                 "Warning: %s lacks %s of the post-processing scripts, which will not be "
+                 "launched (install cisprog again, or run it where it was built)\n",
+                 shownDirectory(dir).c_str(), names.c_str());
+  }
+  scriptEnvironment().build(sayMissingInterpreters());
+}
+
 
 const char *pythonInterpreter() { return chosen().python.c_str(); }
 

@@ -160,7 +160,7 @@ FASTA prepareAnalysis(structForAllConstants &allCons, const std::string &fastafi
   } else if (fastafile == kStandardInput && access((prefix + kInputCopy).c_str(), F_OK) != 0) {
     writeInputCopy(X, prefix + kInputCopy);
   }
-  if (plan.scripts) checkInterpreters(allCons.basepath);
+  if (plan.scripts) checkScripts(allCons.basepath);
   // The cleanup stays armed until the runs begin (beginRuns).
   return X;
 }

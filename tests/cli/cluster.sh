@@ -16,16 +16,7 @@ work=$(mktemp -d /tmp/cisprog_cluster_XXXXXX)
 cleanup_cluster=
 trap '[ -n "$cleanup_cluster" ] && bash "$source_dir/.ci/slurm/cluster.sh" stop "$cleanup_cluster"; rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-skip() {
-  [ -n "${CI:-}" ] && fail "$*"
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
 
 # No interpreter, neither recorded nor on the search path: the launches fail
 # and add nothing.
@@ -254,6 +245,8 @@ signals() {
   cp "$fixtures/golden_both/input.fa" "$work/in.fa"
   mkdir -p "$work/prog" "$work/bin"
   cp "$cisprog" "$work/prog/cisprog"
+  # The first script launched, whose interpreter outlives the stop.
+  : >"$work/prog/drawSiteLogos.py"
   printf '#!/bin/sh\n[ "$1" = -c ] && exit 0\necho $$ >"%s/child.pid"\nexec /bin/sleep 60\n' "$work" \
     >"$work/bin/python3"
   chmod +x "$work/bin/python3"

@@ -8,15 +8,8 @@ set -u
 cisprog=$(readlink -f "$1")
 source_dir=$(readlink -f "$2")
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-if ! command -v cwltool >/dev/null; then
-  [ -n "${CI:-}" ] && fail "cwltool is missing (Debian: cwltool)"
-  echo "SKIPPED: no cwltool"
-  exit 77
-fi
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
+command -v cwltool >/dev/null || skip "cwltool is missing (Debian: cwltool)"
 
 work=$(mktemp -d /tmp/cisprog_cwl_XXXXXX)
 trap 'rm -rf "$work"' EXIT

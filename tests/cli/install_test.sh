@@ -14,19 +14,12 @@ version=$4
 work=$(mktemp -d /tmp/cisprog_install_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
 
 missing=
 python3 -c 'import matplotlib' 2>/dev/null || missing="$missing python3-matplotlib"
 command -v Rscript >/dev/null || missing="$missing Rscript"
-if [ -n "$missing" ]; then
-  [ -n "${CI:-}" ] && fail "missing for the install check:$missing"
-  echo "SKIPPED: missing for the install check:$missing"
-  exit 77
-fi
+[ -z "$missing" ] || skip "missing for the install check:$missing"
 
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||

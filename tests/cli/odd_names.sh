@@ -14,16 +14,7 @@ source_dir=$(readlink -f "$4")
 work=$(mktemp -d /tmp/cisprog_names_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-skip() {
-  [ -n "${CI:-}" ] && fail "$*"
-  echo "SKIP: $*"
-  exit 77
-}
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
 
 # Blanks, a command substitution, both quotes.
 name='a b;$(touch x)'\''"'

@@ -17,21 +17,24 @@ here=$(dirname "$(readlink -f "$0")")
 work=$(mktemp -d /tmp/cisprog_runs_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/helpers.sh"
 
 # The program of the build with no interpreter to launch the scripts with:
 # neither the ones the build recorded nor any on the search path.
 bare() { PATH=$work/empty CISPROG_PYTHON=python CISPROG_RSCRIPT=Rscript "$cisprog" "$@"; }
 
-# A program directory of our own: a copy of the executable and nothing
-# else, unless a case adds stub scripts. (A link would lead the program to
-# the scripts beside the real executable.)
+# The scripts the program launches after every run.
+scripts="drawSiteLogos.py summariseRun.py plotRun.r exportRunData.py"
+
+# A program directory of our own: a copy of the executable and the build's
+# scripts, without the interpreters the build recorded; a case may put stub
+# scripts in their place. (A link would lead the program to the scripts
+# beside the real executable.)
 make_progdir() {
   mkdir -p "$1"
   cp "$cisprog" "$1/cisprog"
+  local script
+  for script in $scripts; do cp "$(dirname "$cisprog")/$script" "$1/"; done
 }
 
 # Options of each golden fixture; both use -v 2 so every trace is compared.
@@ -215,7 +218,7 @@ make_stubs() {
       >"$bin/$interp"
     chmod +x "$bin/$interp"
   done
-  for script in drawSiteLogos.py summariseRun.py plotRun.r exportRunData.py; do
+  for script in $scripts; do
     printf '%s\n' '{ echo "script ${0##*/}"; for a in "$@"; do echo "arg $a"; done; } >>"$LAUNCH_LOG"' \
       'exit 3' >"$prog/$script"
   done
@@ -335,6 +338,55 @@ launches() {
   [ "$(grep -c '^Warning: python3 lacks matplotlib: no logo will be drawn' "$work/errm")" = 1 ] ||
     fail "a missing matplotlib is not said once: $(cat "$work/errm")"
   [ "$(grep -c '^missing matplotlib$' "$work/logm")" = 2 ] || fail "the scripts are not told"
+}
+
+# A copy of the executable without its scripts: said once, at start-up,
+# with where they were looked for and how to reach them; none is launched
+# (each run's progress file says so), the runs complete with status 0.
+# Without one script only that one is left out; --no-scripts says nothing;
+# --postprocess with no script to launch fails.
+missing_scripts() {
+  local input=$fixtures/golden_both/input.fa prog=$work/prog script d
+  local opts="-i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -n 1"
+  make_progdir "$prog"
+  make_stubs "$prog" "$work/bin" python3 Rscript
+  for script in $scripts; do rm "$prog/$script"; done
+  LAUNCH_LOG=$work/log PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/out" -t 2 $opts \
+    >/dev/null 2>"$work/err" || fail "exit status $? without scripts"
+  [ -e "$work/log" ] && fail "an interpreter was launched without scripts: $(cat "$work/log")"
+  [ "$(grep -c '^Warning' "$work/err")" = 1 ] &&
+    grep -q "^Warning: the post-processing scripts are not in $prog, where this cisprog looks" \
+      "$work/err" && grep -q 'symbolic link.*--no-scripts' "$work/err" ||
+    fail "the missing scripts are not said once: $(cat "$work/err")"
+  [ -s "$work/out/bestSolution/complete.txt" ] || fail "no complete bestSolution without scripts"
+  for d in "$work"/out/*/; do
+    [ "$(grep -c "^[a-zA-Z]*\.[pyr]* not launched: it is not in $prog\$" "$d/progress.txt")" = 4 ] ||
+      fail "$d: the progress file does not record the four scripts left out"
+    grep -q "^python3 " "$d/progress.txt" && fail "$d: a launch line without scripts"
+  done
+
+  PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/quiet" -t 1 $opts --no-scripts \
+    >/dev/null 2>"$work/err_quiet" || fail "--no-scripts: exit status $?"
+  grep -q 'Warning' "$work/err_quiet" && fail "--no-scripts: $(cat "$work/err_quiet")"
+
+  make_stubs "$prog" "$work/bin" python3 Rscript
+  rm "$prog/plotRun.r"
+  LAUNCH_LOG=$work/log1 PATH=$work/bin "$prog/cisprog" -f "$input" -o "$work/out1" -t 1 $opts \
+    >/dev/null 2>"$work/err1" || fail "exit status $? without plotRun.r"
+  [ "$(grep -c '^Warning' "$work/err1")" = 1 ] &&
+    grep -q "^Warning: $prog lacks plotRun.r of the post-processing scripts" "$work/err1" ||
+    fail "a missing plotRun.r is not said once: $(cat "$work/err1")"
+  grep -qx 'script drawSiteLogos.py' "$work/log1" && ! grep -qx 'script plotRun.r' "$work/log1" ||
+    fail "without plotRun.r, the other scripts are not the ones launched"
+  grep -qx "plotRun.r not launched: it is not in $prog" "$work/out1/bestSolution/progress.txt" ||
+    fail "the progress file does not record plotRun.r left out"
+
+  for script in $scripts; do rm -f "$prog/$script"; done
+  "$prog/cisprog" --postprocess "$work/out/bestSolution" -f "$input" >/dev/null 2>"$work/err_pp"
+  local status=$?
+  [ $status = 1 ] || fail "--postprocess without scripts: exit status $status, expected 1"
+  grep -q "^The post-processing scripts are not in $prog, where" "$work/err_pp" ||
+    fail "--postprocess without scripts: $(cat "$work/err_pp")"
 }
 
 # Whether process $1 lives (an ended one may wait as a zombie for a reaper).
@@ -479,11 +531,7 @@ lost_output() {
 # The sampler as a whole: a planted data set is recovered, motifs and programs.
 recovery() {
   local dir=$fixtures/recovery
-  if ! command -v "$python" >/dev/null 2>&1; then
-    [ -n "${CI:-}" ] && fail "no Python interpreter for the recovery check"
-    echo "SKIP: no Python interpreter for the recovery check"
-    exit 77
-  fi
+  command -v "$python" >/dev/null 2>&1 || skip "no Python interpreter for the recovery check"
   mkdir -p "$work/empty"
   bare -f "$dir/input.fa" -o "$work/out" $(cat "$dir/options.txt") \
     >/dev/null || fail "exit status $?"
@@ -549,7 +597,7 @@ case $case_name in
   golden_scalar) golden_capped scalar ;;
   golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;
-  reproducible | tied_best | launches | script_limits | worker_failure | best_solution_stops | \
+  reproducible | tied_best | launches | missing_scripts | script_limits | worker_failure | best_solution_stops | \
     write_error | lost_output | recovery | fast_weights)
     $case_name ;;
   *) fail "unknown case $case_name" ;;
