@@ -15,6 +15,13 @@ double logWithCheck(double x, float base);
 // Inline, as the posterior and the moves call it in their inner loops.
 inline double lnCheck(double x) { return x > 0 ? std::log(x) : 0; }
 
+// ln(a + b) from ln a and ln b; ln b may be -inf.
+inline double logAdd(double la, double lb) {
+  if (la < lb) { const double t = la; la = lb; lb = t; }
+  if (lb == -HUGE_VAL) return la;
+  return la + std::log1p(std::exp(lb - la));
+}
+
 // Turns n log weights into plain weights in place, centred on the largest:
 // it becomes 1, so the sum is at least 1 and nothing overflows however far
 // the weights spread, and the weights keep their proportions. A log weight

@@ -141,6 +141,7 @@ enum longOption : int {
   kOptionScaleMinima,
   kOptionFitBackgroundOrder,
   kOptionPooledBackground,
+  kOptionExpectedPresence,
   kOptionKeepLowComplexity,
   kOptionFastWeights,
   kOptionNoFastWeights,
@@ -165,6 +166,7 @@ const struct option kLongOptions[] = {
     {"scale-minima", no_argument, nullptr, kOptionScaleMinima},
     {"fit-background-order", no_argument, nullptr, kOptionFitBackgroundOrder},
     {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
+    {"expected-presence", no_argument, nullptr, kOptionExpectedPresence},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
     {"fast-weights", no_argument, nullptr, kOptionFastWeights},
     {"no-fast-weights", no_argument, nullptr, kOptionNoFastWeights},
@@ -378,6 +380,10 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionPooledBackground:
         allCons.pooledBackground = 1;
         break;
+      case kOptionExpectedPresence:
+        allCons.expectedPresence = 1;
+        allCons.evidence = 1;
+        break;
       case kOptionKeepLowComplexity:
         allCons.keepLowComplexity = 1;
         break;
@@ -516,6 +522,9 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
                   "sequences together instead of each sequence alone)\n");
+  std::fprintf(e, "       --expected-presence (in the evidence, weigh each motif's presence in a "
+                  "sequence as what its windows say, not whether a site was reported there, "
+                  "and fit the programs as a mixture; implies --evidence)\n");
   std::fprintf(e, "       --fit-background-order (choose the background's order, 0 to %d, by its "
                   "likelihood in held-out sequences, the seeded motifs' sites left out; with "
                   "--discover unless -b is given)\n",
@@ -559,6 +568,7 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   allCons.evidence = 1;
   allCons.scaleMinima = 1;
   allCons.pooledBackground = 1;
+  allCons.expectedPresence = 1;
   if (!optionGiven(allCons, "b")) allCons.fitBackgroundOrder = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
@@ -659,6 +669,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
                        "hold on average\n",
                    allCons.posteriorSweeps);
   }
+  if (allCons.expectedPresence == 1)
+    std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "
+                     "programs fitted as a mixture\n");
   if (allCons.pooledBackground == 1)
     std::fprintf(fp, "Will estimate the background from all sequences together\n");
   if (allCons.scaleMinima == 1)

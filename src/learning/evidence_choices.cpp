@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/settings.h"
+#include "sampler/program_mixture.h"
 #include "model/edits.h"
 #include "sampler/free_windows.h"
 #include "model/cleanup.h"
@@ -302,11 +303,18 @@ double evidenceChooser::dropInsignificant(modelStruct &model, double current) {
   return dropped ? evidenceOf(model) : current;
 }
 
+programMixtureData evidenceChooser::mixtureData(const modelStruct &model) const {
+  return programMixtureOf(model, parts.logPlaces, allCons);
+}
+
 double evidenceChooser::programEvidence(const modelStruct &model) const {
   // The sites are those parts was filled for: only the programs changed.
   double total = 0;
-  for (int i = 0; i < model.numOfSequences; i++)
-    total += sequenceEvidence(model, i, parts.logPlaces[i], allCons);
+  if (allCons.expectedPresence == 1)
+    total = expectedPresenceEvidence(mixtureData(model));
+  else
+    for (int i = 0; i < model.numOfSequences; i++)
+      total += sequenceEvidence(model, i, parts.logPlaces[i], allCons);
   // Each program in use pays ln N: a sequence's evidence takes its own
   // program's counts out but not a twin's, so two programs of the same
   // make-up score as one, give or take the noise, and would both stay.
@@ -391,28 +399,45 @@ double evidenceChooser::mergeAndSplitPrograms(modelStruct &model, double current
 // Each sequence moves to the program of its largest term, pass after pass
 // until none moves: its own presence weighs in through its sums over the
 // windows, so a sequence whose site is weak still goes where its windows
-// say. The passes are kept when the evidence rose.
-double evidenceChooser::reassignPrograms(modelStruct &model, double current) {
-  justCopyModel(model, candidate);
+// say.
+void evidenceChooser::moveToLargestTerms(modelStruct &model) {
   for (int pass = 0; pass < kReassignPasses; pass++) {
     int moved = 0;
-    for (int i = 0; i < candidate.numOfSequences; i++) {
-      int best = candidate.I[i];
-      double top = programTerm(candidate, i, best, parts.logPlaces[i], allCons);
-      for (int p = 0; p < candidate.numOfRegProgs; p++) {
-        const double t = programTerm(candidate, i, p, parts.logPlaces[i], allCons);
+    for (int i = 0; i < model.numOfSequences; i++) {
+      int best = model.I[i];
+      double top = programTerm(model, i, best, parts.logPlaces[i], allCons);
+      for (int p = 0; p < model.numOfRegProgs; p++) {
+        const double t = programTerm(model, i, p, parts.logPlaces[i], allCons);
         if (t > top) {
           top = t;
           best = p;
         }
       }
-      if (best != candidate.I[i]) {
-        moveToProgram(X, candidate, i, best, allCons);
+      if (best != model.I[i]) {
+        moveToProgram(X, model, i, best, allCons);
         moved++;
       }
     }
     if (moved == 0) break;
   }
+}
+
+// With the expected presences the programs are fitted as a mixture
+// instead: a pass of largest terms counts each share from the members it
+// kept, so a program that lost a few members without a reported site holds
+// its motifs in more of the rest and pushes out more in the next pass.
+void evidenceChooser::fitPrograms(modelStruct &model) {
+  const std::vector<int> labels = fitProgramMixture(mixtureData(model));
+  for (int i = 0; i < model.numOfSequences; i++)
+    if (labels[i] != model.I[i]) moveToProgram(X, model, i, labels[i], allCons);
+}
+
+double evidenceChooser::reassignPrograms(modelStruct &model, double current) {
+  justCopyModel(model, candidate);
+  if (allCons.expectedPresence == 1)
+    fitPrograms(candidate);
+  else
+    moveToLargestTerms(candidate);
   const double e = programEvidence(candidate);
   takeCandidate(model, e, current);
   return current;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sampler/program_mixture.h"
 #include "learning/seeded_motif.h"
 #include "model/model.h"
 #include "sampler/evidence.h"
@@ -71,7 +72,9 @@ struct evidenceChooser {
   // stopping once two counts in a row bring no gain; then merges of two
   // programs and splits of one by a motif's presence, while they raise the
   // evidence; last the programs below -C dissolved. Each program in use
-  // pays ln N of evidence in these comparisons (see programEvidence).
+  // pays ln N of evidence in these comparisons (see programEvidence). With
+  // --expected-presence the evidence weighs each motif's presence in a
+  // sequence as its expectation, and the reassignment fits a mixture.
   // Returns the evidence, without that price.
   double choosePrograms(modelStruct &model, double current);
 
@@ -91,8 +94,16 @@ struct evidenceChooser {
   bool takeCandidate(modelStruct &model, double score, double &current);
   // The chosen candidate replaces the model when it beat current.
   bool adopt(modelStruct &model, double bestScore, double &current);
+  // The programs' evidence less ln N a program in use; with
+  // --expected-presence each motif's presence weighed as its expectation
+  // (sampler/program_mixture).
   double programEvidence(const modelStruct &model) const;
+  // The model's programs, sites and ln S_ik (from parts) for the motifs in use.
+  programMixtureData mixtureData(const modelStruct &model) const;
   double explorePrograms(modelStruct &model, double current);
   double mergeAndSplitPrograms(modelStruct &model, double current);
+  // The programs reassigned, kept when the evidence rose.
   double reassignPrograms(modelStruct &model, double current);
+  void moveToLargestTerms(modelStruct &model);
+  void fitPrograms(modelStruct &model);
 };

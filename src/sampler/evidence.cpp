@@ -8,6 +8,7 @@
 
 #include "common/mathx.h"
 #include "common/settings.h"
+#include "sampler/program_mixture.h"
 #include "sampler/free_windows.h"
 #include "sampler/window_cache.h"
 #include "sampler/window_weights.h"
@@ -18,13 +19,6 @@ constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 // Weight lost to underflowed products, relative to the sum, below which
 // the plain sum stands.
 constexpr double kNeglect = 0x1p-40;
-
-// ln(a + b) from ln a and ln b.
-double logAdd(double la, double lb) {
-  if (la < lb) std::swap(la, lb);
-  if (lb == kMinusInf) return la;
-  return la + std::log1p(std::exp(lb - la));
-}
 
 // Column frequencies of motif mot without sequence seq's own site, as
 // freq[4j + b] (in logs when asked).
@@ -147,6 +141,9 @@ double evaluateEvidence(const FASTA &X, const modelStruct &eModel,
     parts.perSequence[i] = sequenceEvidence(eModel, i, row, allCons);
     parts.total += parts.perSequence[i];
   }
+  if (allCons.expectedPresence == 1)
+    parts.total = expectedPresenceEvidence(programMixtureOf(eModel, parts.logPlaces, allCons),
+                                           &parts.perSequence);
   return parts.total;
 }
 

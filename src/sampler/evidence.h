@@ -14,6 +14,10 @@
 // motif compete for the same windows instead of being counted twice. The
 // model's evidence is the sum of ln E_i; a model without motifs scores 0.
 //
+// With --expected-presence the presence shares are not counted from the
+// reported sites but solved from every member's expected presence (see
+// sampler/program_mixture.h), and ln E_i is taken with those.
+//
 // Why this and not the score of one state: a weak motif's sites could lie in
 // many windows, and a score that fixes each site at one window charges ln L'
 // for where it lies; summed over every window, a motif is credited with what

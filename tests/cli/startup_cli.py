@@ -79,6 +79,9 @@ def full_usage(a):
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
         "together instead of each sequence alone)\n"
+        "       --expected-presence (in the evidence, weigh each motif's presence in a sequence "
+        "as what its windows say, not whether a site was reported there, and fit the programs "
+        "as a mixture; implies --evidence)\n"
         "       --fit-background-order (choose the background's order, 0 to 5, by its likelihood "
         "in held-out sequences, the seeded motifs' sites left out; with --discover unless -b is "
         "given)\n"
@@ -114,12 +117,13 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
-                evidence=0, chains=1, posterior=0, pooled=0, scale=0, fit=0, fast=0, keep_low=0)
+                evidence=0, chains=1, posterior=0, pooled=0, scale=0, fit=0, fast=0, keep_low=0,
+                expected=0)
 
 # What --discover sets where its options are not given.
 DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
                 evidence=1,
-                chains=8, posterior=200, pooled=1, scale=1, fit=1, fast=0)
+                chains=8, posterior=200, pooled=1, scale=1, fit=1, fast=0, expected=1)
 
 
 def settings(**changes):
@@ -176,6 +180,9 @@ def settings(**changes):
         if s["posterior"] > 0:
             lines.append(f"Will report the sites that {s['posterior']} sweeps hold most often, "
                          "as many as they hold on average")
+    if s["expected"] == 1:
+        lines.append("Will weigh each motif's presence in a sequence by its expectation, the "
+                     "programs fitted as a mixture")
     if s["pooled"] == 1:
         lines.append("Will estimate the background from all sequences together")
     if s["scale"] == 1:

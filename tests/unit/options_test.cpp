@@ -84,6 +84,7 @@ TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
   EXPECT_EQ(bare.evidence, 0);
   EXPECT_EQ(bare.trials, kDefaultTrials);
   EXPECT_EQ(bare.pooledBackground, 0);
+  EXPECT_EQ(bare.expectedPresence, 0);
   // Given before or after --discover, an option holds.
   const structForAllConstants d = settingsOf({"-c", "7", "--discover", "-m", "5", "--chains", "2"});
   EXPECT_EQ(d.evidence, 1);
@@ -96,6 +97,7 @@ TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
   EXPECT_EQ(d.posteriorSweeps, kDefaultPosteriorSweeps);
   EXPECT_EQ(d.seededStarts, kDefaultSeededStarts);
   EXPECT_EQ(d.pooledBackground, 1);
+  EXPECT_EQ(d.expectedPresence, 1);
   EXPECT_EQ(d.maxw, kDiscoverMaxw);
   EXPECT_EQ(settingsOf({"--discover", "-s", "40"}).maxw, 40);
   // A part alone: --chains turns the discovery schedule on, nothing else.
@@ -103,6 +105,10 @@ TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
   EXPECT_EQ(part.evidence, 1);
   EXPECT_EQ(part.posteriorSweeps, 0);
   EXPECT_EQ(part.trials, kDefaultTrials);
+  const structForAllConstants programs = settingsOf({"--expected-presence"});
+  EXPECT_EQ(programs.evidence, 1);
+  EXPECT_EQ(programs.expectedPresence, 1);
+  EXPECT_EQ(programs.pooledBackground, 0);
 }
 
 TEST(DiscoverDefaults, MinimaScaledToSmallInputsUnlessGiven) {
