@@ -8,13 +8,15 @@
 #
 #   bench/enrichment_speed.sh REF [RUNS] [THREADS]    e.g. bench/enrichment_speed.sh main 5 1
 #
-# REF is any commit of this repository, built in a temporary folder. RUNS
-# paired runs (default 5), THREADS the -n of each (default 1). Prints the
-# median wall time and peak memory of each build and the median of the
-# paired differences and ratios.
+# REF is any commit of this repository, built in a temporary folder, or
+# `none`: the build at hand with no collection to scan (CISPROG_JASPAR_DIR an
+# empty folder), so that the difference is what the known motifs cost (the
+# enrichment and the motif table's matches). RUNS paired runs (default 5),
+# THREADS the -n of each (default 1). Prints the median wall time and peak
+# memory of each build and the median of the paired differences and ratios.
 set -euo pipefail
 if [ $# -lt 1 ] || [ "$1" = -h ] || [ "$1" = --help ]; then
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 ref=$1
@@ -24,9 +26,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-refsha=$(git -C "$root" rev-parse --short "$ref^{commit}")
+builds="here ref"
+if [ "$ref" = none ]; then
+  refsha=none
+  builds=here
+  mkdir "$tmp/no-collections"
+else
+  refsha=$(git -C "$root" rev-parse --short "$ref^{commit}")
+fi
 echo "building the build at hand and the reference $ref ($refsha) ..." >&2
-for build in here ref; do
+for build in $builds; do
   src=$root
   if [ $build = ref ]; then
     src=$tmp/ref-src
@@ -39,6 +48,11 @@ for build in here ref; do
   mkdir "$tmp/$build-bin"
   cp "$tmp/$build/cisprog" "$tmp/$build-bin/cisprog"
 done
+refenv=()
+if [ "$ref" = none ]; then
+  cp -r "$tmp/here-bin" "$tmp/ref-bin"
+  refenv=(CISPROG_JASPAR_DIR="$tmp/no-collections")
+fi
 
 python3 "$root/examples/make_example.py" --out "$tmp/big" --seed 7 --motifs 5 \
   --programs '1,2;3,4;2,5' --per-program 200 --length 500 --width 12 --presence 0.8 \
@@ -47,7 +61,9 @@ python3 "$root/examples/make_example.py" --out "$tmp/big" --seed 7 --motifs 5 \
 for r in $(seq 1 "$runs"); do
   for build in ref here; do
     echo "  run $r of $runs: $build" >&2
-    env -u CISPROG_MOTIF_DB /usr/bin/time -f "%e %M" -o "$tmp/$build.$r.time" \
+    extra=()
+    [ $build = ref ] && extra=("${refenv[@]}")
+    env -u CISPROG_MOTIF_DB "${extra[@]}" /usr/bin/time -f "%e %M" -o "$tmp/$build.$r.time" \
       "$tmp/$build-bin/cisprog" -f "$tmp/big.fa" -o "$tmp/out.$build.$r" -t 1 -n "$threads" \
       -i 0 -c 0 -r 1 -m 1 --no-scripts >/dev/null 2>&1
     rm -rf "$tmp/out.$build.$r"

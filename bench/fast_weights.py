@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Whole-process cost of the fast window weights: `cisprog --discover`
-(fast weights on) against `cisprog --discover --no-fast-weights`, run in
+"""Whole-process cost of the fast window weights: `cisprog --discover
+--fast-weights` against `cisprog --discover --no-fast-weights`, run in
 turn on planted sets, pair by pair.
 
     python3 bench/fast_weights.py [--sets four3,ebox60] [--pairs 3]
@@ -55,7 +55,7 @@ def main():
                             prefix], check=True)
         runs = {"fast": [], "double": []}
         for pair in range(args.pairs):
-            for mode, extra in (("fast", []), ("double", ["--no-fast-weights"])):
+            for mode, extra in (("fast", ["--fast-weights"]), ("double", ["--no-fast-weights"])):
                 out = os.path.join(work, f"{name}_{mode}_{pair}")
                 shutil.rmtree(out, ignore_errors=True)
                 runs[mode].append(timed([args.cisprog, "-f", prefix + ".fa", "-o", out,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +25,13 @@ namespace {
 // Model copies alive at once in one run (the working model, the best and
 // a third at clean-up or exploration; measured at peak).
 constexpr double kModelCopies = 3;
+
+// With the discovery schedule: each chain's working and best state, the
+// model the first starts from and the next start being drawn (measured at
+// peak: the first round of the chains).
+double modelCopies(const structForAllConstants &allCons) {
+  return allCons.evidence == 1 ? 2.0 * std::max(allCons.chains, 1) + 2 : kModelCopies;
+}
 // The program itself: code, libraries, thread stacks in use, stdio buffers.
 constexpr double kProgram = 8 << 20;
 // What the allocator and the containers add to each record: the vectors of
@@ -86,7 +94,7 @@ memoryNeed estimateMemory(const FASTA &X, const structForAllConstants &allCons, 
   const double exact = allCons.exact == 1 ? 7 * n * sizeof(double) : 0;
   // The motif table's significance searches shuffled copies of the codes.
   const double shuffles = 2 * positions;
-  need.perRun = kModelCopies * model + scratch + exact + shuffles;
+  need.perRun = modelCopies(allCons) * model + scratch + exact + shuffles;
   need.runsAtOnce = std::max(1, runsAtOnce);
   return need;
 }
@@ -144,4 +152,10 @@ void refuseBeyondMemory(const memoryNeed &need, const memoryBound &bound, const 
                input, memoryText(need.total()).c_str(), bound.text.c_str(),
                memoryText(need.program).c_str(), memoryText(need.store + need.tables).c_str(), memoryText(need.perRun).c_str(),
                need.runsAtOnce, bound.given ? "" : "; --max-memory sets the bound");
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }

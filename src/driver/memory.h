@@ -49,3 +49,10 @@ storeBound readerBound(const memoryBound &bound, const structForAllConstants &al
 // Ends the process (exit 1) with the estimate's figures when it exceeds the
 // bound; `input` names the input.
 void refuseBeyondMemory(const memoryNeed &need, const memoryBound &bound, const char *input);
+
+// Gives the memory freed so far back to the system. The allocator keeps
+// freed memory for reuse by the same thread, and the runs' threads allocate
+// elsewhere, so without this the scans made once per analysis (the known
+// motifs' shuffles) would stay in the process's resident memory under the
+// runs' own.
+void releaseFreedMemory();

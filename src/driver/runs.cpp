@@ -13,6 +13,7 @@
 #include "driver/completion.h"
 #include "driver/interrupt.h"
 #include "driver/launch.h"
+#include "driver/memory.h"
 #include "driver/progress.h"
 #include "driver/resume.h"
 #include "driver/run_worker.h"
@@ -87,6 +88,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
                                                         : analysisSeededMotifs(X, allCons);
   // A property of the input alone: made once, the same in every run directory.
   const EnrichmentTable enrichment = todo.empty() ? EnrichmentTable{} : assessEnrichment(X, allCons);
+  releaseFreedMemory();
   const int threads = std::min<int>(allCons.threads, static_cast<int>(todo.size()));
   std::vector<threadStruct> tasks(threads);
   std::vector<pthread_t> handles(threads);
@@ -127,6 +129,7 @@ int runAll(const std::string &fastafile, const std::string &prefix, const FASTA 
     printProgress("globalbest is %lf at run %d\n", globalBest.best, globalBest.bestRun);
   }
   progress.stop();
+  releaseFreedMemory();  // the runs' models, before the best run's table
 
   // Every worker has been joined: the record is ours alone now. The best run
   // (of the analysis, or of this part) gets its table in full, unless it

@@ -172,6 +172,9 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   d.advance(last, std::max(allCons.iter - last.sweeps, 0), allCons.improve);
   modelStruct model = makeACopyOfModel(last.best);
   double e = last.bestEvidence;
+  // The chains' models (two each) are not read again: freed here, they make
+  // room for the copies the choices and the posterior sweeps make.
+  std::vector<chain>().swap(chains);
   d.note("sampling", e, model);
 
   // 2. Choices on the best state, then more sweeps from it and the choices

@@ -94,7 +94,11 @@ struct runWorkspace {
     for (int t = 0; t < backgroundSlots(longest); t++)
       grow(backgrounds[t].products, static_cast<std::size_t>(longest));
     grow(pairCodes, static_cast<std::size_t>(longest));
-    fast.fit(longest, eModel.maxW, eModel.numOfSequences, eModel.numOfMotifs);
+    // The fast weights read X.logBackSums, which start-up fills only when
+    // they are on: without them their scratch (three arrays the length of
+    // the longest sequence) would be held and never read.
+    if (!X.logBackSums.empty())
+      fast.fit(longest, eModel.maxW, eModel.numOfSequences, eModel.numOfMotifs);
     grow(programWeights, static_cast<std::size_t>(eModel.numOfRegProgs));
     grow(emptyMarks, static_cast<std::size_t>(eModel.numOfRegProgs));
   }

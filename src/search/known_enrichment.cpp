@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 #include "common/seeds.h"
 #include "common/settings.h"
@@ -61,12 +62,13 @@ void prepareScan(ScoredMatrix::Strand &s) {
   int rest = 0;
   for (int j = 0; j < w; j++)
     if (j < s.blockAt || j >= s.blockAt + s.blockWidth) rest += best[j];
-  // Packed words hold kBlock bases; a narrower block reads their first ones.
+  // Packed words hold kBlock bases, the last in the lowest bits; a narrower
+  // block reads the last blockWidth of them.
   s.blockBound.assign(std::size_t{1} << (2 * kBlock), 0);
   for (std::size_t word = 0; word < s.blockBound.size(); word++) {
     int score = rest;
     for (int i = 0; i < s.blockWidth; i++)
-      score += s.columns[s.blockAt + i][(word >> (2 * (kBlock - 1 - i))) & 3];
+      score += s.columns[s.blockAt + i][(word >> (2 * (s.blockWidth - 1 - i))) & 3];
     s.blockBound[word] = score;
   }
 }
@@ -99,13 +101,13 @@ int thresholdFor(const std::vector<ScoredMatrix::Column> &columns,
 
 // The sequences scanned: evenly spaced ones of those not longer than
 // kLongest, holding at most about kScannedBases bases.
-CodeSequences scannedSequences(const CodeSequences &all) {
+CodeSequences scannedSequences(CodeSequences all) {
   CodeSequences usable;
   long long bases = 0;
-  for (const std::vector<unsigned char> &s : all)
+  for (std::vector<unsigned char> &s : all)
     if (s.size() <= kLongest) {
-      usable.push_back(s);
       bases += static_cast<long long>(s.size());
+      usable.push_back(std::move(s));
     }
   const std::size_t n = usable.size();
   if (bases <= kScannedBases || n == 0) return usable;
@@ -173,17 +175,28 @@ ScoredMatrix scoredMatrix(const ColumnMatrix &counts, const std::array<double, 4
 
 namespace {
 
-bool strandHasSite(const ScanSequence &seq, const ScoredMatrix::Strand &s, int threshold) {
-  const std::size_t w = s.columns.size(), n = seq.codes.size();
+bool strandHasSite(const std::vector<unsigned char> &codes, const ScoredMatrix::Strand &s,
+                   int threshold) {
+  const std::size_t w = s.columns.size(), n = codes.size();
   if (w == 0 || n < w) return false;
   const ScoredMatrix::Column *cols = s.columns.data();
   const int *order = s.order.data();
   const int *bound = s.bound.data();
   const int *filter = s.blockBound.data();
-  const std::uint16_t *blocks = seq.blocks.data() + s.blockAt;
+  const unsigned char *seq = codes.data();
+  // The filter's word is packed as the scan goes, the window's last block
+  // base in per position (one add on the word, so the scan does not wait on
+  // it), rather than kept for every position of every version of every
+  // sequence. An unknown base reads as A (code 4 & 3): only a window that
+  // cannot score holds one, so the filter stays a bound.
+  const unsigned mask = (1u << (2 * kBlock)) - 1;
+  const unsigned char *last = seq + s.blockAt + s.blockWidth - 1;  // at window 0
+  unsigned word = 0;
+  for (int i = 0; i + 1 < s.blockWidth; i++) word = word * 4 + (seq[s.blockAt + i] & 3u);
   for (std::size_t pos = 0; pos + w <= n; pos++) {
-    if (filter[blocks[pos]] < threshold) continue;
-    const unsigned char *window = seq.codes.data() + pos;
+    word = word * 4 + (last[pos] & 3u);
+    if (filter[word & mask] < threshold) continue;
+    const unsigned char *window = seq + pos;
     int score = 0;
     std::size_t j = 0;
     for (; j < w; j++) {
@@ -198,25 +211,10 @@ bool strandHasSite(const ScanSequence &seq, const ScoredMatrix::Strand &s, int t
 
 }  // namespace
 
-ScanSequence scanSequence(std::vector<unsigned char> codes) {
-  ScanSequence s;
-  s.codes = std::move(codes);
-  const std::size_t n = s.codes.size();
-  s.blocks.assign(n, 0);
-  const std::uint16_t mask = static_cast<std::uint16_t>((1u << (2 * kBlock)) - 1);
-  std::uint16_t word = 0;
-  // Built from the end: the word at pos holds the bases pos .. pos + kBlock - 1.
-  for (std::size_t pos = n; pos-- > 0;) {
-    const unsigned code = s.codes[pos] < 4 ? s.codes[pos] : 0;
-    word = static_cast<std::uint16_t>(((word >> 2) | (code << (2 * (kBlock - 1)))) & mask);
-    s.blocks[pos] = word;
-  }
-  return s;
-}
-
-bool carriesSite(const ScanSequence &seq, const ScoredMatrix &m, bool bothStrands) {
-  return strandHasSite(seq, m.forward, m.threshold) ||
-         (bothStrands && strandHasSite(seq, m.reverse, m.threshold));
+bool carriesSite(const std::vector<unsigned char> &codes, const ScoredMatrix &m,
+                 bool bothStrands) {
+  return strandHasSite(codes, m.forward, m.threshold) ||
+         (bothStrands && strandHasSite(codes, m.reverse, m.threshold));
 }
 
 double log10UpperTail(const std::vector<double> &chances, int observed) {
@@ -256,7 +254,7 @@ std::vector<double> log10QValues(const std::vector<double> &log10p) {
   return q;
 }
 
-std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bothStrands,
+std::vector<KnownEnrichment> knownEnrichment(CodeSequences seqs, bool bothStrands,
                                              const std::vector<MotifCollection> &collections,
                                              const EnrichmentScan &scan, seedWord &seeds,
                                              int threads) {
@@ -264,21 +262,22 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
   for (const MotifCollection &db : collections)
     for (const KnownMotif &m : db.motifs)
       if (!m.counts.empty()) table.push_back({&m, &db});
-  const CodeSequences input = scannedSequences(seqs);
+  const CodeSequences input = scannedSequences(std::move(seqs));
   if (table.empty() || input.empty()) return {};
 
-  // Every sequence, then its shuffles: versions[i * (k + 1) + v], v = 0 the input's.
+  // The shuffles of every sequence: shuffles[i * k + v] is sequence i's v-th.
   const int k = std::max(1, scan.shuffles);
-  std::vector<ScanSequence> versions;
-  versions.reserve(input.size() * (k + 1));
-  for (const std::vector<unsigned char> &s : input) {
-    versions.push_back(scanSequence(s));
+  CodeSequences shuffles;
+  shuffles.reserve(input.size() * k);
+  for (const std::vector<unsigned char> &s : input)
     for (int v = 0; v < k; v++) {
-      std::vector<unsigned char> shuffled = s;
-      dinucleotideShuffle(shuffled, seeds);
-      versions.push_back(scanSequence(std::move(shuffled)));
+      shuffles.push_back(s);
+      dinucleotideShuffle(shuffles.back(), seeds);
     }
-  }
+  // Version v of sequence i: the input's (v = 0), then its shuffles.
+  auto version = [&](int i, int v) -> const std::vector<unsigned char> & {
+    return v == 0 ? input[i] : shuffles[static_cast<std::size_t>(i) * k + (v - 1)];
+  };
   const std::array<double, 4> background = baseFrequencies(input, bothStrands);
   const int n = static_cast<int>(input.size());
 
@@ -291,8 +290,7 @@ std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bot
       for (int i = 0; i < n; i++) {
         int carrying = 0;
         for (int v = 0; v <= k; v++) {
-          const bool has = carriesSite(versions[static_cast<std::size_t>(i) * (k + 1) + v], m,
-                                       bothStrands);
+          const bool has = carriesSite(version(i, v), m, bothStrands);
           carrying += has;
           if (v == 0)
             e.inputCarriers += has;

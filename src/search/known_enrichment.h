@@ -55,7 +55,7 @@ struct KnownEnrichment {
 // one with more input carriers, then collection order). Matrices of no
 // column are left out. The shuffles draw from `seeds`; the scan is spread
 // over `threads` threads and gives the same table on any number of them.
-std::vector<KnownEnrichment> knownEnrichment(const CodeSequences &seqs, bool bothStrands,
+std::vector<KnownEnrichment> knownEnrichment(CodeSequences seqs, bool bothStrands,
                                              const std::vector<MotifCollection> &collections,
                                              const EnrichmentScan &scan, seedWord &seeds,
                                              int threads);
@@ -109,16 +109,13 @@ struct ScoredMatrix {
 ScoredMatrix scoredMatrix(const ColumnMatrix &counts, const std::array<double, 4> &background,
                           double chance);
 
-// A sequence prepared for scans: its codes and, at every position, the
-// kBlock bases from there packed two bits each (unknown bases and the end
-// read as A: the filter only bounds, the codes decide).
+// The filter reads, at every window, the bases of its block (at most kBlock
+// neighbouring columns) packed two bits each, the last lowest (unknown bases
+// read as A: the filter only bounds, the codes decide); the scan packs them
+// as it goes.
 inline constexpr int kBlock = 6;
-struct ScanSequence {
-  std::vector<unsigned char> codes;
-  std::vector<std::uint16_t> blocks;
-};
-ScanSequence scanSequence(std::vector<unsigned char> codes);
 
-// True when seq holds a window that scores at least the threshold (on either
-// strand when bothStrands).
-bool carriesSite(const ScanSequence &seq, const ScoredMatrix &m, bool bothStrands);
+// True when the codes hold a window that scores at least the threshold (on
+// either strand when bothStrands).
+bool carriesSite(const std::vector<unsigned char> &codes, const ScoredMatrix &m,
+                 bool bothStrands);

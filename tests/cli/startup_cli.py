@@ -462,6 +462,13 @@ case("memory-bound", ["-f", "good.fa", "-o", "out", "--max-memory", "8M", "-n", 
      GOOD_READ + "good.fa needs about 8.1 MiB for this analysis, more than --max-memory 8M "
      "(8.0 MiB): the program 8.0 MiB, the sequences 1.3 KiB, each run 100.7 KiB, 1 at once. "
      "Fewer threads (-n) or motif slots (-m) need less.\n", NOTHING)
+# Each chain of the discovery schedule holds two models.
+case("memory-bound-chains", ["-f", "good.fa", "-o", "out", "--max-memory", "8M", "-n", "1", "-m",
+                             "5", "--chains", "16"],
+     1, PATH_LINE,
+     GOOD_READ + "good.fa needs about 9.1 MiB for this analysis, more than --max-memory 8M "
+     "(8.0 MiB): the program 8.0 MiB, the sequences 1.3 KiB, each run 1.1 MiB, 1 at once. "
+     "Fewer threads (-n) or motif slots (-m) need less.\n", NOTHING)
 case("text-before-header", ["-f", "stop.fa", "-o", "out"], 1, PATH_LINE,
      "stop.fa has sequence text before its first header line.\n", NOTHING)
 case("input-ends-after-gt", ["-f", "gt.fa", "-o", "out"], 1, PATH_LINE,

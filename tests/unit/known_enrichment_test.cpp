@@ -56,11 +56,10 @@ TEST(KnownEnrichment, ScanAgreesWithThePlainScan) {
     for (int rep = 0; rep < 20; rep++) {
       const ScoredMatrix m = scoredMatrix(randomMatrix(rng, w), bg, 0.002);
       const Codes seq = randomCodes(rng, static_cast<int>(rng() % 80), 0.05);
-      const ScanSequence scan = scanSequence(seq);
       for (bool both : {false, true}) {
         const bool want = !seq.empty() && seq.size() >= static_cast<std::size_t>(w) &&
                           bestScore(seq, m, both) >= m.threshold;
-        EXPECT_EQ(carriesSite(scan, m, both), want) << "w " << w << " rep " << rep;
+        EXPECT_EQ(carriesSite(seq, m, both), want) << "w " << w << " rep " << rep;
         carrying += want;
         cases++;
       }
@@ -214,4 +213,21 @@ TEST(KnownEnrichment, PlantedMatrixLeadsAndMotifFreeInputCallsNothing) {
   seedWord seeds(9);
   for (const KnownEnrichment &e : knownEnrichment(plain, true, dbs, EnrichmentScan{}, seeds, 2))
     EXPECT_GT(e.log10q, std::log10(kEnrichedLevel)) << e.motif->name;
+}
+
+TEST(KnownEnrichment, InputAboveAMillionBasesIsScannedOnEvenlySpacedSequences) {
+  // 1,200 sequences of 1,000 bases and one of 100,001 (left out): a sample
+  // holding a million bases is 1,000 of the short ones.
+  std::mt19937 rng(4);
+  CodeSequences seqs;
+  for (int i = 0; i < 1200; i++) seqs.push_back(randomCodes(rng, 1000));
+  seqs.push_back(randomCodes(rng, 100001));
+  MotifCollection db;
+  db.motifs.push_back({"T0001.1 one", ColumnMatrix(8, std::array<double, 4>{9, 1, 1, 1})});
+  seedWord seeds(2);
+  const std::vector<KnownEnrichment> found =
+      knownEnrichment(seqs, true, {db}, EnrichmentScan{}, seeds, 1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].inputSequences, 1000);
+  EXPECT_EQ(found[0].shuffledSequences, 4000);
 }
