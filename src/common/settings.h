@@ -80,6 +80,7 @@ struct structForAllConstants {
   int pooledBackground;  // 1: one background of all sequences (--pooled-background)
   int scaleMinima;     // 1: -S and -C scaled down to small inputs (--scale-minima)
   int fitBackgroundOrder;  // 1: -b chosen by held-out likelihood (--fit-background-order)
+  int polishMotifs;    // 1: motifs polished by expectation-maximisation (--polish-motifs)
   int expectedPresence;  // 1: programs weighed with the motifs' expected presence (--expected-presence)
   // The options met on the command line, as their letters ('t', 'm', ...) or
   // long names, so that --discover changes only the defaults of the others.

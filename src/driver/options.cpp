@@ -140,6 +140,8 @@ enum longOption : int {
   kOptionPosteriorSweeps,
   kOptionScaleMinima,
   kOptionFitBackgroundOrder,
+  kOptionPolishMotifs,
+  kOptionNoPolishMotifs,
   kOptionPooledBackground,
   kOptionExpectedPresence,
   kOptionKeepLowComplexity,
@@ -165,6 +167,8 @@ const struct option kLongOptions[] = {
     {"posterior-sweeps", required_argument, nullptr, kOptionPosteriorSweeps},
     {"scale-minima", no_argument, nullptr, kOptionScaleMinima},
     {"fit-background-order", no_argument, nullptr, kOptionFitBackgroundOrder},
+    {"polish-motifs", no_argument, nullptr, kOptionPolishMotifs},
+    {"no-polish-motifs", no_argument, nullptr, kOptionNoPolishMotifs},
     {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {"expected-presence", no_argument, nullptr, kOptionExpectedPresence},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
@@ -377,6 +381,13 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionFitBackgroundOrder:
         allCons.fitBackgroundOrder = 1;
         break;
+      case kOptionPolishMotifs:
+        allCons.polishMotifs = 1;
+        allCons.evidence = 1;
+        break;
+      case kOptionNoPolishMotifs:
+        allCons.polishMotifs = 0;
+        break;
       case kOptionPooledBackground:
         allCons.pooledBackground = 1;
         break;
@@ -518,6 +529,11 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --posterior-sweeps n (sweeps whose sites are averaged before they are "
                   "reported; implies --evidence; default: 0, or %d with --discover)\n",
                kDefaultPosteriorSweeps);
+  std::fprintf(e, "       --polish-motifs (polish each motif by expectation-maximisation over all "
+                  "positions once it passed its significance test, and give each sequence a site "
+                  "where one is more likely than not; implies --evidence; with --discover unless "
+                  "--no-polish-motifs is given)\n");
+  std::fprintf(e, "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n");
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
@@ -570,6 +586,7 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   allCons.pooledBackground = 1;
   allCons.expectedPresence = 1;
   if (!optionGiven(allCons, "b")) allCons.fitBackgroundOrder = 1;
+  if (!optionGiven(allCons, "no-polish-motifs")) allCons.polishMotifs = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
   unless("t", allCons.trials, kDiscoverTrials);
@@ -668,6 +685,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
       std::fprintf(fp, "Will report the sites that %d sweeps hold most often, as many as they "
                        "hold on average\n",
                    allCons.posteriorSweeps);
+    if (allCons.polishMotifs == 1)
+      std::fprintf(fp, "Will polish each motif by expectation-maximisation over all positions "
+                       "and place its sites where they are more likely than not\n");
   }
   if (allCons.expectedPresence == 1)
     std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "

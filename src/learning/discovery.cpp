@@ -8,6 +8,7 @@
 
 #include "common/settings.h"
 #include "learning/evidence_choices.h"
+#include "learning/motif_polish.h"
 #include "learning/posterior_sites.h"
 #include "model/cleanup.h"
 #include "model/init.h"
@@ -223,6 +224,17 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   e = choose.dropMotifs(reported, e);
   e = choose.chooseWidths(reported, e);
   e = choose.dropInsignificant(reported, e);
+  // The motifs the shuffles called real, polished on the evidence, then
+  // their widths again for the sites they gained; the programs are chosen
+  // on the polished sites. Polished after the significance test, which
+  // compares a motif with the optima of the same search in shuffles: a
+  // polish the shuffles' motifs did not get would let a chance motif
+  // through.
+  if (allCons.polishMotifs == 1) {
+    e = polishMotifs(X, reported, e, allCons, run, fp2);
+    e = choose.chooseWidths(reported, e);
+    d.note("motifs polished", e, reported);
+  }
   e = choose.choosePrograms(reported, e);
   d.note("programs chosen", e, reported);
   run.stats.totalSeconds =

@@ -13,7 +13,10 @@
 //   3. the posterior: --posterior-sweeps sweeps at fixed widths, every site
 //      and program tallied; each motif keeps as many sites as they held on
 //      average, where they held one most often, and -S is applied to them;
-//   4. copies and motifs again, then the programs by evidence.
+//   4. copies and motifs again, motifs not significant against shuffles
+//      dropped; with --polish-motifs each motif left polished by
+//      expectation-maximisation on the evidence (learning/motif_polish) and
+//      its width chosen again; then the programs by evidence.
 #pragma once
 
 #include <cstdio>

@@ -37,27 +37,6 @@ void leaveOneOutFrequencies(const FASTA &X, const modelStruct &eModel, int mot, 
     }
 }
 
-// ln of the ratio of every free window, handed to visit(start, ln ratio).
-template <typename Visit>
-void visitFreeWindowsInLogs(const FASTA &X, const modelStruct &eModel, int mot, int seq,
-                            runWorkspace &run, Visit visit) {
-  const int w = eModel.motifs[mot].w;
-  double *logFreq = run.frequencies.data();
-  leaveOneOutFrequencies(X, eModel, mot, seq, logFreq, true);
-  const unsigned char *codes = X.seq[seq].data();
-  const double *back = X.back[seq].data();
-  const usableRun *noN = X.noN[seq].data();
-  const unblockedRuns runs(X, eModel, mot, seq);
-  int start = 0, end = 0;
-  for (int from = 0; runs.next(from, start, end); from = end)
-    for (int i = start; i < end; i++) {
-      if (noN[i] < w) continue;
-      double lw = 0;
-      for (int j = 0; j < w; j++) lw += logFreq[4 * j + codes[i + j]] - std::log(back[i + j]);
-      visit(i, lw);
-    }
-}
-
 }  // namespace
 
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
@@ -86,9 +65,11 @@ double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
   if (sums.plainHolds && std::isfinite(sums.sum) && sum > 0 &&
       sums.missing <= sum * kNeglect)
     return std::log(sum) - logL;
+  double *logFreq = run.frequencies.data();
+  leaveOneOutFrequencies(X, eModel, mot, seq, logFreq, true);
   double total = kMinusInf;
-  visitFreeWindowsInLogs(X, eModel, mot, seq, run,
-                         [&](int, double lw) { total = logAdd(total, lw); });
+  visitFreeWindowLogRatios(X, eModel, mot, seq, logFreq,
+                           [&](int, double lw) { total = logAdd(total, lw); });
   return total - logL;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/model.h"
 #include "model/placement.h"
@@ -63,6 +64,29 @@ class unblockedRuns {
   const modelStruct &eModel_;
   int mot_, seq_, w_, limit_;
 };
+
+// Calls visit(start, ln ratio) for every usable window of motif mot in
+// sequence seq that no other site blocks: the sum over its columns of
+// logFreq[4j + b] (the motif's log column frequencies) less the log
+// background of each position. The log form of the window weights, for
+// where their plain products may underflow.
+template <typename Visit>
+void visitFreeWindowLogRatios(const FASTA &X, const modelStruct &eModel, int mot, int seq,
+                              const double *logFreq, Visit visit) {
+  const int w = eModel.motifs[mot].w;
+  const unsigned char *codes = X.seq[seq].data();
+  const double *back = X.back[seq].data();
+  const usableRun *noN = X.noN[seq].data();
+  const unblockedRuns runs(X, eModel, mot, seq);
+  int start = 0, end = 0;
+  for (int from = 0; runs.next(from, start, end); from = end)
+    for (int i = start; i < end; i++) {
+      if (noN[i] < w) continue;
+      double lw = 0;
+      for (int j = 0; j < w; j++) lw += logFreq[4 * j + codes[i + j]] - std::log(back[i + j]);
+      visit(i, lw);
+    }
+}
 
 // True when motif mot (at its width) could take a site at stored position pos
 // of sequence seq: the window fits, holds no unknown base and meets no other

@@ -75,6 +75,11 @@ def full_usage(a):
         "implies --evidence; default: 1, or 8 with --discover)\n"
         "       --posterior-sweeps n (sweeps whose sites are averaged before they are reported; "
         "implies --evidence; default: 0, or 200 with --discover)\n"
+        "       --polish-motifs (polish each motif by expectation-maximisation over all "
+        "positions once it passed its significance test, and give each sequence a site where "
+        "one is more likely than not; implies --evidence; with --discover unless "
+        "--no-polish-motifs is given)\n"
+        "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n"
         "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
@@ -117,13 +122,13 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 zprob="1.000000", verbose=1, rev=1, minsites=20, minseqs=20, pseudo="0.100000",
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
-                evidence=0, chains=1, posterior=0, pooled=0, scale=0, fit=0, fast=0, keep_low=0,
-                expected=0)
+                evidence=0, chains=1, posterior=0, polish=0, pooled=0, scale=0, fit=0, fast=0,
+                keep_low=0, expected=0)
 
 # What --discover sets where its options are not given.
 DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
                 evidence=1,
-                chains=8, posterior=200, pooled=1, scale=1, fit=1, fast=0, expected=1)
+                chains=8, posterior=200, polish=1, pooled=1, scale=1, fit=1, fast=0, expected=1)
 
 
 def settings(**changes):
@@ -180,6 +185,9 @@ def settings(**changes):
         if s["posterior"] > 0:
             lines.append(f"Will report the sites that {s['posterior']} sweeps hold most often, "
                          "as many as they hold on average")
+        if s["polish"] == 1:
+            lines.append("Will polish each motif by expectation-maximisation over all positions "
+                         "and place its sites where they are more likely than not")
     if s["expected"] == 1:
         lines.append("Will weigh each motif's presence in a sequence by its expectation, the "
                      "programs fitted as a mixture")
@@ -397,6 +405,8 @@ stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--d
                                          "--chains", "2"], **dict(DISCOVER, seeded=0, trials=3,
                                                                   chains=2))
 stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
+stopped("polish-alone", ["--polish-motifs"], evidence=1, polish=1)
+stopped("discover-without-polish", ["--discover", "--no-polish-motifs"], **dict(DISCOVER, polish=0))
 stopped("discover-keeps-given-order", ["--discover", "-b", "3"],
         **dict(DISCOVER, fit=0, backorder=3))
 stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)
