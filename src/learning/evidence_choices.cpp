@@ -13,6 +13,7 @@
 #include "model/init.h"
 #include "search/alignment.h"
 #include "search/motif_core.h"
+#include "search/motif_statistics.h"
 #include "search/significance.h"
 #include "sampler/clubbing.h"
 #include "sampler/program_moves.h"
@@ -34,13 +35,6 @@ constexpr int kReassignPasses = 20;
 // A motif overlapped on this share of its sites by a seeded motif is one of
 // its partial copies.
 constexpr double kCopyShare = 0.25;
-
-ColumnMatrix siteCounts(const countStruct &motif, const structForAllConstants &allCons) {
-  ColumnMatrix counts(motif.w);
-  for (int j = 0; j < motif.w; j++)
-    for (int b = 0; b < 4; b++) counts[j][b] = std::max(0.0, motif.counts[b][j] - allCons.pseudo);
-  return counts;
-}
 
 int sitesOf(const modelStruct &model, int k) {
   int n = 0;
@@ -309,12 +303,7 @@ programMixtureData evidenceChooser::mixtureData(const modelStruct &model) const 
 
 double evidenceChooser::programEvidence(const modelStruct &model) const {
   // The sites are those parts was filled for: only the programs changed.
-  double total = 0;
-  if (allCons.expectedPresence == 1)
-    total = expectedPresenceEvidence(mixtureData(model));
-  else
-    for (int i = 0; i < model.numOfSequences; i++)
-      total += sequenceEvidence(model, i, parts.logPlaces[i], allCons);
+  const double total = evidenceFromPlaces(model, parts.logPlaces, allCons);
   // Each program in use pays ln N: a sequence's evidence takes its own
   // program's counts out but not a twin's, so two programs of the same
   // make-up score as one, give or take the noise, and would both stay.

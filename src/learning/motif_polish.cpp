@@ -14,6 +14,7 @@
 #include "sampler/window_cache.h"
 #include "sampler/window_weights.h"
 #include "search/alignment.h"
+#include "search/motif_statistics.h"
 #include "search/significance.h"
 
 namespace {
@@ -227,15 +228,6 @@ class motifEstimate {
   int bestWindow_ = -1;
 };
 
-// The site counts of a motif, without its pseudocounts, as the significance
-// test takes them.
-ColumnMatrix siteCountsOf(const countStruct &motif, const structForAllConstants &allCons) {
-  ColumnMatrix counts(motif.w);
-  for (int j = 0; j < motif.w; j++)
-    for (int b = 0; b < 4; b++) counts[j][b] = std::max(0.0, motif.counts[b][j] - allCons.pseudo);
-  return counts;
-}
-
 }  // namespace
 
 motifPolish polishMotif(const FASTA &X, const modelStruct &model, int mot,
@@ -291,7 +283,7 @@ double polishMotifs(const FASTA &X, modelStruct &model, double current,
     if (e > current) {
       if (seqs.empty()) seqs = forwardSequences(X);
       const MotifSignificance s =
-          motifSignificance(seqs, allCons.rev == 1, siteCountsOf(candidate.motifs[k], allCons),
+          motifSignificance(seqs, allCons.rev == 1, siteCounts(candidate.motifs[k], allCons),
                             sites, NullSearch{}, run.seeds);
       significant = isSignificant(s.log10p, tested);
     }

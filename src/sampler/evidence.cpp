@@ -105,26 +105,36 @@ double sequenceEvidence(const modelStruct &eModel, int seq, const double *logPla
   return total;
 }
 
+double evidenceFromPlaces(const modelStruct &eModel, const Matrix<double> &logPlaces,
+                          const structForAllConstants &allCons,
+                          std::vector<double> *perSequence) {
+  if (allCons.expectedPresence == 1)
+    return expectedPresenceEvidence(programMixtureOf(eModel, logPlaces, allCons), perSequence);
+  const int N = eModel.numOfSequences;
+  if (perSequence != nullptr) perSequence->assign(N, 0.0);
+  double total = 0;
+  for (int i = 0; i < N; i++) {
+    const double e = sequenceEvidence(eModel, i, logPlaces[i], allCons);
+    if (perSequence != nullptr) (*perSequence)[i] = e;
+    total += e;
+  }
+  return total;
+}
+
 double evaluateEvidence(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, runWorkspace &run,
                         evidenceParts &parts) {
   const int N = eModel.numOfSequences, m = eModel.numOfMotifs;
   if (parts.logPlaces.rows() != N || parts.logPlaces.cols() != m)
     parts.logPlaces = Matrix<double>(N, m, 0.0);
-  parts.perSequence.assign(N, 0.0);
-  parts.total = 0;
   for (int i = 0; i < N; i++) {
     double *row = parts.logPlaces[i];
     for (int k = 0; k < m; k++)
       row[k] = isEmptyMotif(eModel.motifs[k], allCons)
                    ? 0.0
                    : logPlaceSum(X, eModel, k, i, allCons, run);
-    parts.perSequence[i] = sequenceEvidence(eModel, i, row, allCons);
-    parts.total += parts.perSequence[i];
   }
-  if (allCons.expectedPresence == 1)
-    parts.total = expectedPresenceEvidence(programMixtureOf(eModel, parts.logPlaces, allCons),
-                                           &parts.perSequence);
+  parts.total = evidenceFromPlaces(eModel, parts.logPlaces, allCons, &parts.perSequence);
   return parts.total;
 }
 

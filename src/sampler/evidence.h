@@ -55,6 +55,13 @@ double sequenceEvidence(const modelStruct &eModel, int seq, const double *logPla
 double programTerm(const modelStruct &eModel, int seq, int p, const double *logPlaces,
                    const structForAllConstants &allCons);
 
+// The sum of ln E_i over the sequences from their rows of ln S_ik, each
+// ln E_i put in perSequence when given; with --expected-presence the
+// presence shares solved from the expected presences.
+double evidenceFromPlaces(const modelStruct &eModel, const Matrix<double> &logPlaces,
+                          const structForAllConstants &allCons,
+                          std::vector<double> *perSequence = nullptr);
+
 // Fills every part for the model; returns the total.
 double evaluateEvidence(const FASTA &X, const modelStruct &eModel,
                         const structForAllConstants &allCons, runWorkspace &run,

@@ -51,6 +51,13 @@ std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
   return motifs;
 }
 
+ColumnMatrix siteCounts(const countStruct &motif, const structForAllConstants &allCons) {
+  ColumnMatrix counts(motif.w);
+  for (int j = 0; j < motif.w; j++)
+    for (int b = 0; b < 4; b++) counts[j][b] = std::max(0.0, motif.counts[b][j] - allCons.pseudo);
+  return counts;
+}
+
 namespace {
 
 MotifTable tableOf(const FASTA *X, std::vector<ReportedMotif> reported,

@@ -29,6 +29,10 @@ struct ReportedMotif {
 std::vector<ReportedMotif> reportedMotifs(const modelStruct &eModel,
                                           const structForAllConstants &allCons);
 
+// A motif's site counts per column as the significance test takes them: the
+// model's counts less the pseudocount, not rounded.
+ColumnMatrix siteCounts(const countStruct &motif, const structForAllConstants &allCons);
+
 // A motif of the table that the seeded search found as well (number 0:
 // none), and the log10 chance that search gave it against shuffles; its
 // figure is combinedLog10p of that and its own (of each such search).
