@@ -142,6 +142,8 @@ enum longOption : int {
   kOptionFitBackgroundOrder,
   kOptionPolishMotifs,
   kOptionNoPolishMotifs,
+  kOptionTrimEdges,
+  kOptionNoTrimEdges,
   kOptionPooledBackground,
   kOptionExpectedPresence,
   kOptionKeepLowComplexity,
@@ -169,6 +171,8 @@ const struct option kLongOptions[] = {
     {"fit-background-order", no_argument, nullptr, kOptionFitBackgroundOrder},
     {"polish-motifs", no_argument, nullptr, kOptionPolishMotifs},
     {"no-polish-motifs", no_argument, nullptr, kOptionNoPolishMotifs},
+    {"trim-edges", no_argument, nullptr, kOptionTrimEdges},
+    {"no-trim-edges", no_argument, nullptr, kOptionNoTrimEdges},
     {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {"expected-presence", no_argument, nullptr, kOptionExpectedPresence},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
@@ -388,6 +392,13 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionNoPolishMotifs:
         allCons.polishMotifs = 0;
         break;
+      case kOptionTrimEdges:
+        allCons.trimEdges = 1;
+        allCons.evidence = 1;
+        break;
+      case kOptionNoTrimEdges:
+        allCons.trimEdges = 0;
+        break;
       case kOptionPooledBackground:
         allCons.pooledBackground = 1;
         break;
@@ -534,6 +545,10 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "where one is more likely than not; implies --evidence; with --discover unless "
                   "--no-polish-motifs is given)\n");
   std::fprintf(e, "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n");
+  std::fprintf(e, "       --trim-edges (keep a motif's end column only where the marginal "
+                  "likelihood of its bases beats the background's; implies --evidence; with "
+                  "--discover unless --no-trim-edges is given)\n");
+  std::fprintf(e, "       --no-trim-edges (let the evidence alone choose the motifs' widths)\n");
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
@@ -587,6 +602,7 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   allCons.expectedPresence = 1;
   if (!optionGiven(allCons, "b")) allCons.fitBackgroundOrder = 1;
   if (!optionGiven(allCons, "no-polish-motifs")) allCons.polishMotifs = 1;
+  if (!optionGiven(allCons, "no-trim-edges")) allCons.trimEdges = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
   unless("t", allCons.trials, kDiscoverTrials);
@@ -688,6 +704,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
     if (allCons.polishMotifs == 1)
       std::fprintf(fp, "Will polish each motif by expectation-maximisation over all positions "
                        "and place its sites where they are more likely than not\n");
+    if (allCons.trimEdges == 1)
+      std::fprintf(fp, "Will keep a motif's end columns only where the marginal likelihood of "
+                       "their bases beats the background's\n");
   }
   if (allCons.expectedPresence == 1)
     std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "

@@ -39,9 +39,11 @@ struct evidenceChooser {
   // Returns the model's evidence after.
   double dropMotifs(modelStruct &model, double current);
 
-  // Each motif's width: cut to its informative core when that raises the
-  // evidence, then one column at either end at a time (narrower or wider)
-  // while the evidence rises.
+  // Each motif's width: with --trim-edges first without the end columns
+  // whose bases do not pay (learning/edge_columns), then cut to its
+  // informative core when that raises the evidence, then one column at
+  // either end at a time (narrower or wider; with --trim-edges no column
+  // that does not pay is added) while the evidence rises.
   double chooseWidths(modelStruct &model, double current);
 
   // For every two motifs whose matrices align closely (either strand), the

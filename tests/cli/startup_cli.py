@@ -80,6 +80,10 @@ def full_usage(a):
         "one is more likely than not; implies --evidence; with --discover unless "
         "--no-polish-motifs is given)\n"
         "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n"
+        "       --trim-edges (keep a motif's end column only where the marginal "
+        "likelihood of its bases beats the background's; implies --evidence; with "
+        "--discover unless --no-trim-edges is given)\n"
+        "       --no-trim-edges (let the evidence alone choose the motifs' widths)\n"
         "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
@@ -123,12 +127,13 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
                 evidence=0, chains=1, posterior=0, polish=0, pooled=0, scale=0, fit=0, fast=0,
-                keep_low=0, expected=0)
+                keep_low=0, expected=0, trim=0)
 
 # What --discover sets where its options are not given.
 DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
                 evidence=1,
-                chains=8, posterior=200, polish=1, pooled=1, scale=1, fit=1, fast=0, expected=1)
+                chains=8, posterior=200, polish=1, pooled=1, scale=1, fit=1, fast=0, expected=1,
+                trim=1)
 
 
 def settings(**changes):
@@ -188,6 +193,9 @@ def settings(**changes):
         if s["polish"] == 1:
             lines.append("Will polish each motif by expectation-maximisation over all positions "
                          "and place its sites where they are more likely than not")
+        if s["trim"] == 1:
+            lines.append("Will keep a motif's end columns only where the marginal likelihood "
+                         "of their bases beats the background's")
     if s["expected"] == 1:
         lines.append("Will weigh each motif's presence in a sequence by its expectation, the "
                      "programs fitted as a mixture")
@@ -407,6 +415,8 @@ stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--d
 stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
 stopped("polish-alone", ["--polish-motifs"], evidence=1, polish=1)
 stopped("discover-without-polish", ["--discover", "--no-polish-motifs"], **dict(DISCOVER, polish=0))
+stopped("trim-alone", ["--trim-edges"], evidence=1, trim=1)
+stopped("discover-without-trim", ["--discover", "--no-trim-edges"], **dict(DISCOVER, trim=0))
 stopped("discover-keeps-given-order", ["--discover", "-b", "3"],
         **dict(DISCOVER, fit=0, backorder=3))
 stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)
