@@ -33,6 +33,7 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.fitBackgroundOrder = 0;
   allCons.polishMotifs = 0;
   allCons.expectedPresence = 0;
+  allCons.likeliestPrograms = 0;
   allCons.pooledBackground = 0;
   allCons.given.clear();
   allCons.keepLowComplexity = 0;

@@ -82,6 +82,7 @@ struct structForAllConstants {
   int fitBackgroundOrder;  // 1: -b chosen by held-out likelihood (--fit-background-order)
   int polishMotifs;    // 1: motifs polished by expectation-maximisation (--polish-motifs)
   int expectedPresence;  // 1: programs weighed with the motifs' expected presence (--expected-presence)
+  int likeliestPrograms;  // 1: each sequence reported in its likeliest program (--likeliest-programs)
   // The options met on the command line, as their letters ('t', 'm', ...) or
   // long names, so that --discover changes only the defaults of the others.
   std::string given;
