@@ -34,6 +34,7 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.polishMotifs = 0;
   allCons.trimEdges = 0;
   allCons.expectedPresence = 0;
+  allCons.likeliestPrograms = 0;
   allCons.pooledBackground = 0;
   allCons.given.clear();
   allCons.keepLowComplexity = 0;

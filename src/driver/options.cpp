@@ -146,6 +146,8 @@ enum longOption : int {
   kOptionNoTrimEdges,
   kOptionPooledBackground,
   kOptionExpectedPresence,
+  kOptionLikeliestPrograms,
+  kOptionNoLikeliestPrograms,
   kOptionKeepLowComplexity,
   kOptionFastWeights,
   kOptionNoFastWeights,
@@ -175,6 +177,8 @@ const struct option kLongOptions[] = {
     {"no-trim-edges", no_argument, nullptr, kOptionNoTrimEdges},
     {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {"expected-presence", no_argument, nullptr, kOptionExpectedPresence},
+    {"likeliest-programs", no_argument, nullptr, kOptionLikeliestPrograms},
+    {"no-likeliest-programs", no_argument, nullptr, kOptionNoLikeliestPrograms},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
     {"fast-weights", no_argument, nullptr, kOptionFastWeights},
     {"no-fast-weights", no_argument, nullptr, kOptionNoFastWeights},
@@ -406,6 +410,13 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         allCons.expectedPresence = 1;
         allCons.evidence = 1;
         break;
+      case kOptionLikeliestPrograms:
+        allCons.likeliestPrograms = 1;
+        allCons.evidence = 1;
+        break;
+      case kOptionNoLikeliestPrograms:
+        allCons.likeliestPrograms = 0;
+        break;
       case kOptionKeepLowComplexity:
         allCons.keepLowComplexity = 1;
         break;
@@ -556,6 +567,12 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --expected-presence (in the evidence, weigh each motif's presence in a "
                   "sequence as what its windows say, not whether a site was reported there, "
                   "and fit the programs as a mixture; implies --evidence)\n");
+  std::fprintf(e, "       --likeliest-programs (once the programs are chosen, fit them as a mixture "
+                  "with the sequences without sites shared evenly at the start, and put each "
+                  "sequence in its likeliest program; implies --evidence; with --discover unless "
+                  "--no-likeliest-programs is given)\n");
+  std::fprintf(e, "       --no-likeliest-programs (leave the sequences in the programs the choices "
+                  "of programs left them in)\n");
   std::fprintf(e, "       --fit-background-order (choose the background's order, 0 to %d, by its "
                   "likelihood in held-out sequences, the seeded motifs' sites left out; with "
                   "--discover unless -b is given)\n",
@@ -603,6 +620,7 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   if (!optionGiven(allCons, "b")) allCons.fitBackgroundOrder = 1;
   if (!optionGiven(allCons, "no-polish-motifs")) allCons.polishMotifs = 1;
   if (!optionGiven(allCons, "no-trim-edges")) allCons.trimEdges = 1;
+  if (!optionGiven(allCons, "no-likeliest-programs")) allCons.likeliestPrograms = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
   unless("t", allCons.trials, kDiscoverTrials);
@@ -711,6 +729,9 @@ void printSettings(std::FILE *fp, const std::string &filename,
   if (allCons.expectedPresence == 1)
     std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "
                      "programs fitted as a mixture\n");
+  if (allCons.likeliestPrograms == 1)
+    std::fprintf(fp, "Will put each sequence in its likeliest program of the fitted mixture, the "
+                     "sequences without sites shared evenly at the start of the fit\n");
   if (allCons.pooledBackground == 1)
     std::fprintf(fp, "Will estimate the background from all sequences together\n");
   if (allCons.scaleMinima == 1)

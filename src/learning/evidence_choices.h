@@ -77,7 +77,9 @@ struct evidenceChooser {
   // pays ln N of evidence in these comparisons (see programEvidence). With
   // --expected-presence the evidence weighs each motif's presence in a
   // sequence as its expectation, and the reassignment fits a mixture.
-  // Returns the evidence, without that price.
+  // With --likeliest-programs each sequence then goes to its likeliest
+  // program of the mixture fitted to those programs. Returns the evidence
+  // of the programs as chosen, without that price.
   double choosePrograms(modelStruct &model, double current);
 
  private:
@@ -107,5 +109,5 @@ struct evidenceChooser {
   // The programs reassigned, kept when the evidence rose.
   double reassignPrograms(modelStruct &model, double current);
   void moveToLargestTerms(modelStruct &model);
-  void fitPrograms(modelStruct &model);
+  void fitPrograms(modelStruct &model, siteFreeStart start = siteFreeStart::labelled);
 };
