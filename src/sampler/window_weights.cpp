@@ -1,8 +1,9 @@
 // The plain window weights, scalar and AVX2, and the choice between them.
 #include "sampler/window_weights.h"
 
-#include "common/simd.h"
+#include <algorithm>
 
+#include "common/simd.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -96,6 +97,12 @@ void windowBackgroundProductsScalar(const double *back, int w, int windows, doub
   int i = 0;
   for (; i + 3 < windows; i += 4) backgroundProducts<4>(back + i, w, products + i);
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+}
+
+void windowBackgroundProductsOfWidthsScalar(const double *back, int n, const int *widths,
+                                            int count, double *const *products) {
+  for (int k = 0; k < count; k++)
+    windowBackgroundProductsScalar(back, widths[k], std::max(n - widths[k] + 1, 0), products[k]);
 }
 
 void columnFrequenciesScalar(const double *const counts[4], double total, int w, double *freq) {
@@ -277,6 +284,33 @@ CISPROG_TARGET_AVX512 void windowBackgroundProductsAvx512(const double *back, in
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
 }
 
+CISPROG_TARGET_AVX512 void windowBackgroundProductsOfWidthsAvx512(const double *back, int n,
+                                                                  const int *widths, int count,
+                                                                  double *const *products) {
+  if (count <= 0) return;
+  const int widest = widths[count - 1];
+  // Blocks of eight windows that every width holds (the widest has fewest).
+  const int blocks = std::max(n - widest + 1, 0) / 8;
+  for (int i = 0; i < 8 * blocks; i += 8) {
+    __m512d even = _mm512_set1_pd(1.0), odd = even;
+    int k = 0;
+    for (int j = 0; j < widest; j++) {
+      if (j % 2 == 0)
+        even = _mm512_mul_pd(even, _mm512_loadu_pd(back + i + j));
+      else
+        odd = _mm512_mul_pd(odd, _mm512_loadu_pd(back + i + j));
+      // Width j + 1 is complete: its product is its two chains'.
+      if (k < count && widths[k] == j + 1) _mm512_storeu_pd(products[k++] + i, _mm512_mul_pd(even, odd));
+    }
+  }
+  const int done = 8 * blocks;
+  for (int k = 0; k < count; k++) {
+    const int windows = std::max(n - widths[k] + 1, 0);
+    if (windows > done)
+      windowBackgroundProductsAvx512(back + done, widths[k], windows - done, products[k] + done);
+  }
+}
+
 CISPROG_TARGET_AVX512 void columnFrequenciesAvx512(const double *const counts[4], double total,
                                                    int w, double *freq) {
   const __m512d T = _mm512_set1_pd(total);
@@ -433,6 +467,11 @@ void clearUnusableWindowsAvx512(const std::uint8_t *noN, int w, int windows, dou
   clearUnusableWindowsScalar(noN, w, windows, products);
 }
 
+void windowBackgroundProductsOfWidthsAvx512(const double *back, int n, const int *widths,
+                                            int count, double *const *products) {
+  windowBackgroundProductsOfWidthsScalar(back, n, widths, count, products);
+}
+
 void columnFrequenciesAvx512(const double *const counts[4], double total, int w, double *freq) {
   columnFrequenciesScalar(counts, total, w, freq);
 }
@@ -455,6 +494,14 @@ void windowBackgroundProducts(const double *back, int w, int windows, double *pr
     windowBackgroundProductsAvx2(back, w, windows, products);
   else
     windowBackgroundProductsScalar(back, w, windows, products);
+}
+
+void windowBackgroundProductsOfWidths(const double *back, int n, const int *widths, int count,
+                                      double *const *products) {
+  if (avx512Chosen())
+    windowBackgroundProductsOfWidthsAvx512(back, n, widths, count, products);
+  else
+    windowBackgroundProductsOfWidthsScalar(back, n, widths, count, products);
 }
 
 void clearUnusableWindows(const std::uint8_t *noN, int w, int windows, double *products) {
