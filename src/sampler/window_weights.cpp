@@ -284,30 +284,51 @@ CISPROG_TARGET_AVX512 void windowBackgroundProductsAvx512(const double *back, in
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
 }
 
+namespace {
+
+// The products of every width for G groups of eight windows from window i
+// on: columns two at a time into the even and odd chains, each width's
+// product taken as soon as its last column is in.
+template <int G>
+CISPROG_TARGET_AVX512 inline void groupBackgroundsOfWidths(const double *back, int i,
+                                                           const int *widths, int count,
+                                                           double *const *products) {
+  __m512d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm512_set1_pd(1.0);
+  const int widest = widths[count - 1];
+  int k = 0;
+  for (int j = 0; j < widest; j += 2) {
+    for (int g = 0; g < G; g++) even[g] = _mm512_mul_pd(even[g], _mm512_loadu_pd(back + i + 8 * g + j));
+    if (widths[k] == j + 1) {
+      for (int g = 0; g < G; g++)
+        _mm512_storeu_pd(products[k] + i + 8 * g, _mm512_mul_pd(even[g], odd[g]));
+      if (++k == count) return;
+    }
+    for (int g = 0; g < G; g++)
+      odd[g] = _mm512_mul_pd(odd[g], _mm512_loadu_pd(back + i + 8 * g + j + 1));
+    if (widths[k] == j + 2) {
+      for (int g = 0; g < G; g++)
+        _mm512_storeu_pd(products[k] + i + 8 * g, _mm512_mul_pd(even[g], odd[g]));
+      if (++k == count) return;
+    }
+  }
+}
+
+}  // namespace
+
 CISPROG_TARGET_AVX512 void windowBackgroundProductsOfWidthsAvx512(const double *back, int n,
                                                                   const int *widths, int count,
                                                                   double *const *products) {
   if (count <= 0) return;
-  const int widest = widths[count - 1];
-  // Blocks of eight windows that every width holds (the widest has fewest).
-  const int blocks = std::max(n - widest + 1, 0) / 8;
-  for (int i = 0; i < 8 * blocks; i += 8) {
-    __m512d even = _mm512_set1_pd(1.0), odd = even;
-    int k = 0;
-    for (int j = 0; j < widest; j++) {
-      if (j % 2 == 0)
-        even = _mm512_mul_pd(even, _mm512_loadu_pd(back + i + j));
-      else
-        odd = _mm512_mul_pd(odd, _mm512_loadu_pd(back + i + j));
-      // Width j + 1 is complete: its product is its two chains'.
-      if (k < count && widths[k] == j + 1) _mm512_storeu_pd(products[k++] + i, _mm512_mul_pd(even, odd));
-    }
-  }
-  const int done = 8 * blocks;
+  // Windows that every width holds (the widest has fewest), eight at a time.
+  const int common = std::max(n - widths[count - 1] + 1, 0);
+  int i = 0;
+  for (; i + 31 < common; i += 32) groupBackgroundsOfWidths<4>(back, i, widths, count, products);
+  for (; i + 7 < common; i += 8) groupBackgroundsOfWidths<1>(back, i, widths, count, products);
   for (int k = 0; k < count; k++) {
     const int windows = std::max(n - widths[k] + 1, 0);
-    if (windows > done)
-      windowBackgroundProductsAvx512(back + done, widths[k], windows - done, products[k] + done);
+    if (windows > i)
+      windowBackgroundProductsAvx512(back + i, widths[k], windows - i, products[k] + i);
   }
 }
 
