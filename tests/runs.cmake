@@ -2,7 +2,7 @@
 find_package(Python3 COMPONENTS Interpreter)
 set(RUNS_SH ${CMAKE_CURRENT_SOURCE_DIR}/cli/runs.sh)
 set(RUNS_FIXTURES ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
-set(RUNS_CASES golden_both golden_forward golden_exact golden_discover golden_scalar golden_avx2 reproducible tied_best launches missing_scripts script_limits
+set(RUNS_CASES golden_both golden_forward golden_exact golden_discover golden_scalar golden_avx2 reproducible tied_best launches missing_scripts missing_interpreters script_limits
                worker_failure
                best_solution_stops write_error lost_output recovery fast_weights)
 foreach(case ${RUNS_CASES})

@@ -4,6 +4,7 @@
 // children), for at most the time limit.
 #include "driver/launch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -90,6 +92,40 @@ std::string baseName(const std::string &path) {
 // The program directory as the messages name it.
 std::string shownDirectory(const std::string &dir) {
   return dir.empty() ? "the program directory (its path could not be read)" : dir;
+}
+
+// What start-up found the chosen interpreters lack, worded as the progress
+// file gives it ("python3 is not found"); empty where nothing is lacking.
+struct interpreterProblems {
+  std::string python;      // no script runs: the plots read the run files with it too
+  std::string matplotlib;  // no logos
+  std::string rscript;     // no plots
+};
+
+interpreterProblems &problems() {
+  static interpreterProblems found;
+  return found;
+}
+
+// Why start-up's check keeps script `name` from being launched; empty when
+// its interpreters are there. Launching it would only fail for every run.
+std::string interpreterProblem(const std::string &name) {
+  const interpreterProblems &p = problems();
+  if (name == "plotRun.r") {
+    if (!p.rscript.empty()) return p.rscript;
+    return p.python.empty() ? "" : p.python + " (the plots read the run files with it)";
+  }
+  if (!p.python.empty()) return p.python;
+  return name == "drawSiteLogos.py" ? p.matplotlib : "";
+}
+
+// Why script path is not launched: it is not there, or start-up found what
+// it runs with lacking; empty when it is launched.
+std::string whyNotLaunched(const std::string &path) {
+  const std::string name = baseName(path);
+  if (!scriptPresent(path))
+    return "it is not in " + shownDirectory(path.substr(0, path.size() - name.size() - 1));
+  return interpreterProblem(name);
 }
 
 // The environment of every script: the Python the program uses, so that a
@@ -221,15 +257,16 @@ int runChild(const std::vector<char *> &argv, int timeoutSeconds, bool quiet, bo
 // Runs one post-processing script to completion as a child process with an
 // argument vector (no shell). Its status, and a failure to start it, are
 // deliberately ignored: nothing of the run depends on the scripts. A script
-// that is not there is not launched (start-up said so once); the progress
-// file records it where it would have named the launch.
+// that is not there, or whose interpreter start-up found missing, is not
+// launched (start-up said so once); the progress file records why where it
+// would have named the launch.
 void launchScript(const char *interpreter, const std::string &script,
                   const std::vector<std::string> &args, std::FILE *prog, int timeoutSeconds) {
   const std::string name = baseName(script);
-  if (!scriptPresent(script)) {
+  const std::string why = whyNotLaunched(script);
+  if (!why.empty()) {
     if (prog != nullptr) {
-      std::fprintf(prog, "%s not launched: it is not in %s\n", name.c_str(),
-                   shownDirectory(script.substr(0, script.size() - name.size() - 1)).c_str());
+      std::fprintf(prog, "%s not launched: %s\n", name.c_str(), why.c_str());
       std::fflush(prog);
     }
     return;
@@ -338,18 +375,24 @@ std::string origin(const char *variable) {
 }
 
 // Says on the error stream what the chosen interpreters lack: one that
-// cannot be found or run, matplotlib. Returns what it said, as the scripts
-// are told it (CISPROG_SAID_MISSING).
+// cannot be found or run, matplotlib; and keeps it for the launches (the
+// scripts that would fail for it are not launched). Returns what it said,
+// as the scripts are told it (CISPROG_SAID_MISSING).
 std::string sayMissingInterpreters() {
   const char *python = pythonInterpreter();
   const char *rscript = rscriptInterpreter();
+  const std::string pythonNamed = python + origin("CISPROG_PYTHON");
+  const std::string rscriptNamed = rscript + origin("CISPROG_RSCRIPT");
+  interpreterProblems &p = problems();
+  p = interpreterProblems{};
   std::string missing;
   if (!interpreterFound(python)) {
     std::fprintf(stderr,
-                 "Warning: no Python to launch the scripts with: %s%s is not found; no logo, "
-                 "summary page or export will be made (install python3, or name one in "
+                 "Warning: no Python to launch the scripts with: %s is not found; no logo, "
+                 "summary page, plot or export will be made (install python3, or name one in "
                  "CISPROG_PYTHON)\n",
-                 python, origin("CISPROG_PYTHON").c_str());
+                 pythonNamed.c_str());
+    p.python = pythonNamed + " is not found";
     missing = "python";
   } else {
     // matplotlib is looked for, not imported, which would take a while.
@@ -362,24 +405,27 @@ std::string sayMissingInterpreters() {
     const int status = runChild(probe, 60, true, timedOut);
     if (status == 1) {
       std::fprintf(stderr,
-                   "Warning: %s%s lacks matplotlib: no logo will be drawn (install it for that "
+                   "Warning: %s lacks matplotlib: no logo will be drawn (install it for that "
                    "Python, on Debian python3-matplotlib, or name one that has it in "
                    "CISPROG_PYTHON)\n",
-                   python, origin("CISPROG_PYTHON").c_str());
+                   pythonNamed.c_str());
+      p.matplotlib = pythonNamed + " lacks matplotlib";
       missing = "matplotlib";
     } else if (status != 0) {
       std::fprintf(stderr,
-                   "Warning: %s%s cannot be run: no logo, summary page or export will be made "
-                   "(name another Python in CISPROG_PYTHON)\n",
-                   python, origin("CISPROG_PYTHON").c_str());
+                   "Warning: %s cannot be run: no logo, summary page, plot or export will be "
+                   "made (name another Python in CISPROG_PYTHON)\n",
+                   pythonNamed.c_str());
+      p.python = pythonNamed + " cannot be run";
       missing = "python";
     }
   }
   if (!interpreterFound(rscript)) {
     std::fprintf(stderr,
-                 "Warning: %s%s is not found: no plot will be drawn (install R, on Debian "
+                 "Warning: %s is not found: no plot will be drawn (install R, on Debian "
                  "r-base-core, or name its Rscript in CISPROG_RSCRIPT)\n",
-                 rscript, origin("CISPROG_RSCRIPT").c_str());
+                 rscriptNamed.c_str());
+    p.rscript = rscriptNamed + " is not found";
     missing += missing.empty() ? "R" : ",R";
   }
   return missing;
@@ -395,6 +441,29 @@ std::vector<std::string> missingScripts(const std::string &dir) {
 
 bool noScriptIn(const std::string &dir) {
   return missingScripts(dir).size() == std::size(kScripts);
+}
+
+// Empty when at least one script of program directory dir will be launched;
+// else why none will, a line for each reason ("  a.py and b.py: R is not
+// found\n").
+std::string whyNoneLaunched(const std::string &dir) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> reasons;
+  for (const char *name : kScripts) {
+    const std::string why = whyNotLaunched(dir + "/" + name);
+    if (why.empty()) return "";
+    auto same = std::find_if(reasons.begin(), reasons.end(),
+                             [&why](const auto &reason) { return reason.first == why; });
+    if (same == reasons.end()) same = reasons.insert(reasons.end(), {why, {}});
+    same->second.push_back(name);
+  }
+  std::string text;
+  for (const auto &[why, names] : reasons) {
+    text += "  ";
+    for (std::size_t i = 0; i < names.size(); i++)
+      text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    text += ": " + why + "\n";
+  }
+  return text;
 }
 
 // Where the program directory is, for the messages: beside the executable
@@ -445,6 +514,12 @@ int postprocess(const std::string &D, const std::string &dir, const std::string 
   lockDirectory(parentDirectory(D), false);
   lockDirectory(D, true);
   checkScripts(dir);
+  const std::string why = whyNoneLaunched(dir);
+  if (!why.empty())
+    fatalMessage(stderr,
+                 "No post-processing script can be launched on %s, nothing to do (the "
+                 "warnings above say what to install or name):\n%s",
+                 D.c_str(), why.c_str());
   launchScripts(D, dir, fasta, nullptr, timeoutSeconds);
   return 0;
 }

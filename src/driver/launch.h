@@ -11,8 +11,9 @@ const char *rscriptInterpreter();
 // Chooses the interpreters of the scripts of program directory dir (the
 // user's in CISPROG_PYTHON/CISPROG_RSCRIPT, else those the build recorded
 // there, else the search path's) and says once, on the error stream, what
-// the scripts will lack: the scripts themselves (a missing one is not
-// launched), an interpreter that cannot be found or run, matplotlib. The
+// the scripts will lack: the scripts themselves, an interpreter that cannot
+// be found or run, matplotlib. A script that would fail for it is not
+// launched (Python: none; Rscript: the plots; matplotlib: the logos). The
 // scripts are told what was said (CISPROG_SAID_MISSING), so that they do not
 // say it again for every run.
 void checkScripts(const std::string &dir);
@@ -21,7 +22,8 @@ void checkScripts(const std::string &dir);
 // D, one after the other, each to its end or for at most timeoutSeconds (0:
 // no limit), each in a process group of its own; `fasta` is the input file
 // as the scripts read it. Writes each launch line to the progress file prog
-// when it is open, or that a script is missing and not launched. Their
+// when it is open, or that a script is not launched and why (it is missing,
+// or checkScripts found its interpreter lacking). Their
 // results and failures are ignored: nothing of the run depends on them.
 void launchScripts(const std::string &D, const std::string &dir, const std::string &fasta,
                    std::FILE *prog, int timeoutSeconds);
@@ -36,7 +38,7 @@ void launchTableScripts(const std::string &D, const std::string &dir, const std:
                         int timeoutSeconds);
 
 // --postprocess: the scripts on run directory D alone, which must be one
-// (with its info.txt), and at least one script must be there. Returns the
-// exit status.
+// (with its info.txt), and at least one script must be there with what it
+// runs with. Returns the exit status.
 int postprocess(const std::string &D, const std::string &dir, const std::string &fasta,
                 int timeoutSeconds);

@@ -51,7 +51,8 @@ golden_options() {
 # Runs a golden fixture in $work/$1 with relative paths, so that every file
 # is the same wherever the test runs; the program directory, which is always
 # a full path, is written PROGDIR in the standard output and the launch
-# lines. The search path holds no interpreter: the launches fail silently.
+# lines. The search path holds no interpreter: no script is launched (the
+# progress files say why).
 # The known motifs are a small fixture collection alone, whatever this
 # machine has.
 run_golden() {
@@ -255,7 +256,6 @@ launches() {
   make_progdir "$prog"
   make_stubs "$prog" "$work/bin3" python3 python Rscript
   make_stubs "$prog" "$work/bin2" python Rscript
-  mkdir -p "$work/empty"
   local opts="-i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -n 1"
 
   # python3 preferred; every script once per run, in order, exact arguments.
@@ -301,17 +301,6 @@ launches() {
   grep -q "^$want $prog/drawSiteLogos.py " "$work/outnp/bestSolution/progress.txt" ||
     fail "without PATH the launch line does not name $want"
 
-  # No interpreter at all: said once, at start-up; the launches fail and the
-  # runs complete.
-  LAUNCH_LOG=$work/log0 PATH=$work/empty "$prog/cisprog" -f "$input" -o "$work/out0" -t 2 $opts \
-    >/dev/null 2>"$work/err0" || fail "exit status $? without interpreters"
-  [ -e "$work/log0" ] && fail "a script ran without an interpreter"
-  [ "$(grep -c '^Warning: no Python to launch the scripts with: python is not found' "$work/err0")" = 1 ] &&
-    [ "$(grep -c '^Warning: Rscript is not found: no plot will be drawn' "$work/err0")" = 1 ] ||
-    fail "the missing interpreters are not said once: $(cat "$work/err0")"
-  [ -s "$work/out0/bestSolution/pssm.txt" ] || fail "no bestSolution without interpreters"
-  [ "$(ls -d "$work"/out0/run* | wc -l)" = 1 ] || fail "expected one run directory besides the best"
-
   # The interpreters the build recorded beside the scripts come before the
   # search path, and the chosen Python is the one the scripts are told of;
   # CISPROG_PYTHON still comes first.
@@ -328,16 +317,99 @@ launches() {
     -o "$work/outo" -t 1 $opts >/dev/null || fail "exit status $? with CISPROG_PYTHON"
   grep -q "^python $prog/drawSiteLogos.py " "$work/outo/bestSolution/progress.txt" ||
     fail "CISPROG_PYTHON does not come before the recorded Python"
+}
 
-  # A Python without matplotlib: said once for the analysis, and the
-  # scripts are told so that they do not say it for every run.
-  rm "$prog/interpreters.txt"
-  sed -i '1i echo "missing $CISPROG_SAID_MISSING" >>"$LAUNCH_LOG"' "$prog/drawSiteLogos.py"
-  NO_MATPLOTLIB=1 LAUNCH_LOG=$work/logm PATH=$work/bin3 "$prog/cisprog" -f "$input" \
-    -o "$work/outm" -t 2 $opts >/dev/null 2>"$work/errm" || fail "exit status $? without matplotlib"
-  [ "$(grep -c '^Warning: python3 lacks matplotlib: no logo will be drawn' "$work/errm")" = 1 ] ||
-    fail "a missing matplotlib is not said once: $(cat "$work/errm")"
-  [ "$(grep -c '^missing matplotlib$' "$work/logm")" = 2 ] || fail "the scripts are not told"
+# What each script's line in the progress files of output directory $1
+# says, for the scripts of program directory $2: "launched" (the launch
+# line), or why it was not launched; sorted, each line once.
+script_lines() {
+  local script d
+  for d in "$1"/*/; do
+    for script in $scripts; do
+      if grep -q "^[^ ]* $2/$script -- " "$d/progress.txt"; then
+        echo "$script launched"
+      else
+        grep "^$script not launched: " "$d/progress.txt" || echo "$script: no line"
+      fi
+    done
+  done | sort -u
+}
+
+# An interpreter start-up finds missing (not found, cannot be run, no
+# matplotlib): said once, and the scripts that would only fail for it are
+# not launched; each run's progress file says why where the launch line
+# would be, the analysis ends with status 0. --postprocess with no script to
+# launch stops with status 1.
+missing_interpreters() {
+  local input=$fixtures/golden_both/input.fa prog=$work/prog case
+  local opts="-i 3 -c 1 -r 3 -m 3 -S 5 -C 4 -n 1 -t 2"
+  make_progdir "$prog"
+  make_stubs "$prog" "$work/bin" python3 Rscript
+  mkdir -p "$work/empty"
+  local py="/nonexistent (CISPROG_PYTHON) is not found" r="/nonexistent (CISPROG_RSCRIPT) is not found"
+  local broken="python3 cannot be run" plots=" (the plots read the run files with it)"
+  # Each case: its name, the environment, then the four lines expected.
+  local cases=(
+    "none|PATH=$work/empty|python is not found|python is not found|Rscript is not found|python is not found"
+    "named|CISPROG_PYTHON=/nonexistent CISPROG_RSCRIPT=/nonexistent|$py|$py|$r|$py"
+    "no_r|CISPROG_RSCRIPT=/nonexistent|launched|launched|$r|launched"
+    "no_python|CISPROG_PYTHON=/nonexistent|$py|$py|$py$plots|$py"
+    "broken|NO_MATPLOTLIB=2|$broken|$broken|$broken$plots|$broken"
+    "no_matplotlib|NO_MATPLOTLIB=1|python3 lacks matplotlib|launched|launched|launched"
+  )
+  for case in "${cases[@]}"; do
+    local name env want=() script i=0
+    IFS='|' read -r name env want[0] want[1] want[2] want[3] <<<"$case"
+    # shellcheck disable=SC2086
+    env PATH="$work/bin" LAUNCH_LOG="$work/log_$name" $env "$prog/cisprog" -f "$input" \
+      -o "$work/$name" $opts >/dev/null 2>"$work/err_$name" || fail "$name: exit status $?"
+    for script in $scripts; do
+      if [ "${want[i]}" = launched ]; then
+        echo "$script launched"
+      else
+        echo "$script not launched: ${want[i]}"
+      fi
+      i=$((i + 1))
+    done | sort >"$work/want_$name"
+    script_lines "$work/$name" "$prog" >"$work/got_$name"
+    diff "$work/want_$name" "$work/got_$name" >&2 || fail "$name: the progress files differ"
+    # What is launched is what the progress files name; the scripts left
+    # out are not started at all.
+    for script in $scripts; do
+      grep -q "^$script launched" "$work/want_$name" && continue
+      grep -qx "script $script" "$work/log_$name" 2>/dev/null && fail "$name: $script was launched"
+    done
+    # Said once, at start-up, not for every run.
+    grep -v '^Read ' "$work/err_$name" | sort | uniq -d | grep . &&
+      fail "$name: said more than once: $(cat "$work/err_$name")"
+  done
+  [ "$(grep -c '^Warning: no Python to launch the scripts with: python is not found; no logo, summary page, plot or export' "$work/err_none")" = 1 ] &&
+    [ "$(grep -c '^Warning: Rscript is not found: no plot will be drawn' "$work/err_none")" = 1 ] ||
+    fail "the missing interpreters are not said: $(cat "$work/err_none")"
+  grep -q '^Warning: python3 lacks matplotlib: no logo will be drawn' "$work/err_no_matplotlib" ||
+    fail "a missing matplotlib is not said: $(cat "$work/err_no_matplotlib")"
+  # The summary page, launched without matplotlib, is told it was said.
+  sed -i '1i echo "missing $CISPROG_SAID_MISSING" >>"$LAUNCH_LOG"' "$prog/summariseRun.py"
+  NO_MATPLOTLIB=1 LAUNCH_LOG=$work/logm PATH=$work/bin "$prog/cisprog" -f "$input" \
+    -o "$work/outm" $opts >/dev/null 2>&1 || fail "exit status $? without matplotlib"
+  [ "$(grep -c '^missing matplotlib$' "$work/logm")" = "$(grep -c '^script summariseRun.py$' "$work/logm")" ] &&
+    grep -q '^missing matplotlib$' "$work/logm" || fail "the summary script is not told"
+
+  # --postprocess launches what can be, and stops when nothing can.
+  local D=$work/none/bestSolution
+  CISPROG_RSCRIPT=/nonexistent LAUNCH_LOG=$work/log_pp PATH=$work/bin "$prog/cisprog" \
+    --postprocess "$D" -f "$input" >/dev/null 2>&1 || fail "--postprocess without R: exit status $?"
+  [ "$(grep -c '^script ' "$work/log_pp")" = 3 ] && ! grep -qx 'script plotRun.r' "$work/log_pp" ||
+    fail "--postprocess without R does not launch the three others: $(cat "$work/log_pp")"
+  CISPROG_PYTHON=/nonexistent CISPROG_RSCRIPT=/nonexistent LAUNCH_LOG=$work/log_pp0 \
+    PATH=$work/bin "$prog/cisprog" --postprocess "$D" -f "$input" >/dev/null 2>"$work/err_pp0"
+  local status=$?
+  [ $status = 1 ] || fail "--postprocess without interpreters: exit status $status, expected 1"
+  [ -e "$work/log_pp0" ] && fail "--postprocess without interpreters launched a script"
+  grep -q "^No post-processing script can be launched on $D, nothing to do" "$work/err_pp0" &&
+    grep -qxF "  drawSiteLogos.py, summariseRun.py and exportRunData.py: $py" "$work/err_pp0" &&
+    grep -qxF "  plotRun.r: $r" "$work/err_pp0" ||
+    fail "--postprocess without interpreters: $(cat "$work/err_pp0")"
 }
 
 # A copy of the executable without its scripts: said once, at start-up,
@@ -597,7 +669,7 @@ case $case_name in
   golden_scalar) golden_capped scalar ;;
   golden_avx2) golden_capped avx2 ;;
   regenerate) regenerate ;;
-  reproducible | tied_best | launches | missing_scripts | script_limits | worker_failure | best_solution_stops | \
+  reproducible | tied_best | launches | missing_scripts | missing_interpreters | script_limits | worker_failure | best_solution_stops | \
     write_error | lost_output | recovery | fast_weights)
     $case_name ;;
   *) fail "unknown case $case_name" ;;
