@@ -32,7 +32,9 @@ void setAllConst(structForAllConstants &allCons) {
   allCons.scaleMinima = 0;
   allCons.fitBackgroundOrder = 0;
   allCons.polishMotifs = 0;
+  allCons.trimEdges = 0;
   allCons.expectedPresence = 0;
+  allCons.likeliestPrograms = 0;
   allCons.pooledBackground = 0;
   allCons.given.clear();
   allCons.keepLowComplexity = 0;

@@ -81,7 +81,9 @@ struct structForAllConstants {
   int scaleMinima;     // 1: -S and -C scaled down to small inputs (--scale-minima)
   int fitBackgroundOrder;  // 1: -b chosen by held-out likelihood (--fit-background-order)
   int polishMotifs;    // 1: motifs polished by expectation-maximisation (--polish-motifs)
+  int trimEdges;       // 1: edge columns kept only where their bases pay for them (--trim-edges)
   int expectedPresence;  // 1: programs weighed with the motifs' expected presence (--expected-presence)
+  int likeliestPrograms;  // 1: each sequence reported in its likeliest program (--likeliest-programs)
   // The options met on the command line, as their letters ('t', 'm', ...) or
   // long names, so that --discover changes only the defaults of the others.
   std::string given;

@@ -142,8 +142,12 @@ enum longOption : int {
   kOptionFitBackgroundOrder,
   kOptionPolishMotifs,
   kOptionNoPolishMotifs,
+  kOptionTrimEdges,
+  kOptionNoTrimEdges,
   kOptionPooledBackground,
   kOptionExpectedPresence,
+  kOptionLikeliestPrograms,
+  kOptionNoLikeliestPrograms,
   kOptionKeepLowComplexity,
   kOptionFastWeights,
   kOptionNoFastWeights,
@@ -169,8 +173,12 @@ const struct option kLongOptions[] = {
     {"fit-background-order", no_argument, nullptr, kOptionFitBackgroundOrder},
     {"polish-motifs", no_argument, nullptr, kOptionPolishMotifs},
     {"no-polish-motifs", no_argument, nullptr, kOptionNoPolishMotifs},
+    {"trim-edges", no_argument, nullptr, kOptionTrimEdges},
+    {"no-trim-edges", no_argument, nullptr, kOptionNoTrimEdges},
     {"pooled-background", no_argument, nullptr, kOptionPooledBackground},
     {"expected-presence", no_argument, nullptr, kOptionExpectedPresence},
+    {"likeliest-programs", no_argument, nullptr, kOptionLikeliestPrograms},
+    {"no-likeliest-programs", no_argument, nullptr, kOptionNoLikeliestPrograms},
     {"keep-low-complexity", no_argument, nullptr, kOptionKeepLowComplexity},
     {"fast-weights", no_argument, nullptr, kOptionFastWeights},
     {"no-fast-weights", no_argument, nullptr, kOptionNoFastWeights},
@@ -388,12 +396,26 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
       case kOptionNoPolishMotifs:
         allCons.polishMotifs = 0;
         break;
+      case kOptionTrimEdges:
+        allCons.trimEdges = 1;
+        allCons.evidence = 1;
+        break;
+      case kOptionNoTrimEdges:
+        allCons.trimEdges = 0;
+        break;
       case kOptionPooledBackground:
         allCons.pooledBackground = 1;
         break;
       case kOptionExpectedPresence:
         allCons.expectedPresence = 1;
         allCons.evidence = 1;
+        break;
+      case kOptionLikeliestPrograms:
+        allCons.likeliestPrograms = 1;
+        allCons.evidence = 1;
+        break;
+      case kOptionNoLikeliestPrograms:
+        allCons.likeliestPrograms = 0;
         break;
       case kOptionKeepLowComplexity:
         allCons.keepLowComplexity = 1;
@@ -534,6 +556,10 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "where one is more likely than not; implies --evidence; with --discover unless "
                   "--no-polish-motifs is given)\n");
   std::fprintf(e, "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n");
+  std::fprintf(e, "       --trim-edges (keep a motif's end column only where the marginal "
+                  "likelihood of its bases beats the background's; implies --evidence; with "
+                  "--discover unless --no-trim-edges is given)\n");
+  std::fprintf(e, "       --no-trim-edges (let the evidence alone choose the motifs' widths)\n");
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
                   "is smaller, at least 3, and they were not given)\n");
   std::fprintf(e, "       --pooled-background (estimate the background Markov model from all "
@@ -541,6 +567,12 @@ void printFullUsageTo(std::FILE *e, const char *a) {
   std::fprintf(e, "       --expected-presence (in the evidence, weigh each motif's presence in a "
                   "sequence as what its windows say, not whether a site was reported there, "
                   "and fit the programs as a mixture; implies --evidence)\n");
+  std::fprintf(e, "       --likeliest-programs (once the programs are chosen, fit them as a mixture "
+                  "with the sequences without sites shared evenly at the start, and put each "
+                  "sequence in its likeliest program; implies --evidence; with --discover unless "
+                  "--no-likeliest-programs is given)\n");
+  std::fprintf(e, "       --no-likeliest-programs (leave the sequences in the programs the choices "
+                  "of programs left them in)\n");
   std::fprintf(e, "       --fit-background-order (choose the background's order, 0 to %d, by its "
                   "likelihood in held-out sequences, the seeded motifs' sites left out; with "
                   "--discover unless -b is given)\n",
@@ -587,6 +619,8 @@ void applyDiscoverDefaults(structForAllConstants &allCons) {
   allCons.expectedPresence = 1;
   if (!optionGiven(allCons, "b")) allCons.fitBackgroundOrder = 1;
   if (!optionGiven(allCons, "no-polish-motifs")) allCons.polishMotifs = 1;
+  if (!optionGiven(allCons, "no-trim-edges")) allCons.trimEdges = 1;
+  if (!optionGiven(allCons, "no-likeliest-programs")) allCons.likeliestPrograms = 1;
   unless("chains", allCons.chains, kDefaultChains);
   unless("posterior-sweeps", allCons.posteriorSweeps, kDefaultPosteriorSweeps);
   unless("t", allCons.trials, kDiscoverTrials);
@@ -688,10 +722,16 @@ void printSettings(std::FILE *fp, const std::string &filename,
     if (allCons.polishMotifs == 1)
       std::fprintf(fp, "Will polish each motif by expectation-maximisation over all positions "
                        "and place its sites where they are more likely than not\n");
+    if (allCons.trimEdges == 1)
+      std::fprintf(fp, "Will keep a motif's end columns only where the marginal likelihood of "
+                       "their bases beats the background's\n");
   }
   if (allCons.expectedPresence == 1)
     std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "
                      "programs fitted as a mixture\n");
+  if (allCons.likeliestPrograms == 1)
+    std::fprintf(fp, "Will put each sequence in its likeliest program of the fitted mixture, the "
+                     "sequences without sites shared evenly at the start of the fit\n");
   if (allCons.pooledBackground == 1)
     std::fprintf(fp, "Will estimate the background from all sequences together\n");
   if (allCons.scaleMinima == 1)

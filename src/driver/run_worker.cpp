@@ -76,7 +76,11 @@ void performRun(threadStruct &task, int i) {
   std::fprintf(pssm, "\nFull posterior for run %d is %lf\n", i, current);
   // The discovery schedule ranks its runs by their evidence.
   if (allCons.evidence == 1) {
-    current = modelEvidence(X, cleanedUp, allCons, run);
+    // With --likeliest-programs, the evidence of the programs as chosen
+    // (see evidenceChooser::choosePrograms).
+    current = std::isnan(run.stats.chosenProgramsEvidence)
+                  ? modelEvidence(X, cleanedUp, allCons, run)
+                  : run.stats.chosenProgramsEvidence;
     std::fprintf(pssm, "Evidence for run %d is %lf\n", i, current);
   }
 

@@ -9,7 +9,9 @@
 //      better evidence or -i sweeps are done;
 //   2. choices on its best state: the seeded motifs offered (alone, or in
 //      place of the partial copies they overlap), near-copies merged, motifs
-//      that do not pay dropped; then -c more sweeps from there;
+//      that do not pay dropped, widths chosen (with --trim-edges no end
+//      column whose bases do not pay, learning/edge_columns); then -c more
+//      sweeps from there;
 //   3. the posterior: --posterior-sweeps sweeps at fixed widths, every site
 //      and program tallied; each motif keeps as many sites as they held on
 //      average, where they held one most often, and -S is applied to them;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/settings.h"
+#include "learning/edge_columns.h"
 #include "sampler/program_mixture.h"
 #include "model/edits.h"
 #include "sampler/free_windows.h"
@@ -135,7 +136,11 @@ double evidenceChooser::dropMotifs(modelStruct &model, double current) {
 double evidenceChooser::chooseWidths(modelStruct &model, double current) {
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(model.motifs[k], allCons)) continue;
-    // First the informative core at once: flanks of several uninformative
+    // Edge columns whose bases do not pay for a column of their own go first,
+    // though the evidence would keep them, and no extension adds one.
+    const bool trimEdges = allCons.trimEdges == 1;
+    if (trimEdges && trimFlatEdges(X, model, k, allCons) > 0) current = evidenceOf(model);
+    // Then the informative core at once: flanks of several uninformative
     // columns are rarely shed one column at a time, each step alone within
     // the noise.
     const ColumnMatrix counts = siteCounts(model.motifs[k], allCons);
@@ -163,6 +168,8 @@ double evidenceChooser::chooseWidths(modelStruct &model, double current) {
         else
           extendMotif(X, candidate, k, left ? motifEnd::left : motifEnd::right, allCons);
         if (isEmptyMotif(candidate.motifs[k], allCons)) continue;
+        if (option >= 2 && trimEdges && !columnPays(X, candidate, k, left ? 0 : w, allCons))
+          continue;
         const double score = evidenceOf(candidate);
         weigh(score, bestScore);
       }
@@ -415,8 +422,8 @@ void evidenceChooser::moveToLargestTerms(modelStruct &model) {
 // instead: a pass of largest terms counts each share from the members it
 // kept, so a program that lost a few members without a reported site holds
 // its motifs in more of the rest and pushes out more in the next pass.
-void evidenceChooser::fitPrograms(modelStruct &model) {
-  const std::vector<int> labels = fitProgramMixture(mixtureData(model));
+void evidenceChooser::fitPrograms(modelStruct &model, siteFreeStart start) {
+  const std::vector<int> labels = fitProgramMixture(mixtureData(model), start);
   for (int i = 0; i < model.numOfSequences; i++)
     if (labels[i] != model.I[i]) moveToProgram(X, model, i, labels[i], allCons);
 }
@@ -440,5 +447,25 @@ double evidenceChooser::choosePrograms(modelStruct &model, double current) {
   current = reassignPrograms(model, current);
   current = mergeAndSplitPrograms(model, current);
   removeSmallProgsCompletely(X, model, allCons.minseqs, allCons, run.seeds);
-  return evidenceOf(model);
+  const double chosen = evidenceOf(model);
+  if (allCons.likeliestPrograms == 1) {
+    // The evidence chose how many programs there are and what marks each;
+    // the program a sequence is reported in is its likeliest under the
+    // mixture fitted to them. The evidence of hard labels cannot place the
+    // sequences without sites: it is highest where they fill one program,
+    // a split the mixture fits no better than any other, and the
+    // likeliest programs score lower by it (by about ten nats on 300
+    // sequences in two programs marked by a motif each), their shares
+    // counted from members sorted by their sites. So the run keeps the
+    // evidence of the programs as chosen. The rows of ln S in parts are
+    // the model's: only programs changed. A program the fit leaves below
+    // -C is dissolved and the fit made again on the programs left, so that
+    // its members too go where they are likeliest.
+    for (int round = 0; round < model.numOfRegProgs; round++) {
+      fitPrograms(model, siteFreeStart::even);
+      if (removeSmallProgsCompletely(X, model, allCons.minseqs, allCons, run.seeds) == 0) break;
+    }
+    run.stats.chosenProgramsEvidence = chosen;
+  }
+  return chosen;
 }

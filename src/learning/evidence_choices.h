@@ -39,9 +39,11 @@ struct evidenceChooser {
   // Returns the model's evidence after.
   double dropMotifs(modelStruct &model, double current);
 
-  // Each motif's width: cut to its informative core when that raises the
-  // evidence, then one column at either end at a time (narrower or wider)
-  // while the evidence rises.
+  // Each motif's width: with --trim-edges first without the end columns
+  // whose bases do not pay (learning/edge_columns), then cut to its
+  // informative core when that raises the evidence, then one column at
+  // either end at a time (narrower or wider; with --trim-edges no column
+  // that does not pay is added) while the evidence rises.
   double chooseWidths(modelStruct &model, double current);
 
   // For every two motifs whose matrices align closely (either strand), the
@@ -75,7 +77,9 @@ struct evidenceChooser {
   // pays ln N of evidence in these comparisons (see programEvidence). With
   // --expected-presence the evidence weighs each motif's presence in a
   // sequence as its expectation, and the reassignment fits a mixture.
-  // Returns the evidence, without that price.
+  // With --likeliest-programs each sequence then goes to its likeliest
+  // program of the mixture fitted to those programs. Returns the evidence
+  // of the programs as chosen, without that price.
   double choosePrograms(modelStruct &model, double current);
 
  private:
@@ -105,5 +109,5 @@ struct evidenceChooser {
   // The programs reassigned, kept when the evidence rose.
   double reassignPrograms(modelStruct &model, double current);
   void moveToLargestTerms(modelStruct &model);
-  void fitPrograms(modelStruct &model);
+  void fitPrograms(modelStruct &model, siteFreeStart start = siteFreeStart::labelled);
 };

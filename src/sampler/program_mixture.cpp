@@ -133,7 +133,7 @@ double expectedPresenceEvidence(const programMixtureData &data,
   return total;
 }
 
-std::vector<int> fitProgramMixture(const programMixtureData &data) {
+std::vector<int> fitProgramMixture(const programMixtureData &data, siteFreeStart start) {
   const int N = data.logPlaces.rows(), K = data.logPlaces.cols(), R = data.programs;
   std::vector<int> labels = data.labels;
   if (K == 0) return labels;
@@ -149,6 +149,12 @@ std::vector<int> fitProgramMixture(const programMixtureData &data) {
   }
   int usedCount = 0;
   for (int p = 0; p < R; p++) usedCount += used[p];
+  if (start == siteFreeStart::even)
+    for (int i = 0; i < N; i++) {
+      if (std::any_of(data.present[i], data.present[i] + K, [](char c) { return c != 0; }))
+        continue;
+      for (int p = 0; p < R; p++) r[i][p] = used[p] ? 1.0 / usedCount : 0.0;
+    }
   std::vector<double> logSize(R, kMinusInf), term(R);
   Matrix<double> share(R, K, 0.0);
   double previous = kMinusInf;

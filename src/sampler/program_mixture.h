@@ -49,9 +49,20 @@ programMixtureData programMixtureOf(const modelStruct &model, const Matrix<doubl
 double expectedPresenceEvidence(const programMixtureData &data,
                                 std::vector<double> *perSequence = nullptr);
 
+// Where the mixture's fit starts a sequence that holds no reported site of
+// any motif in use: in its labelled program, or in every program in use
+// alike. Two programs each marked by a motif of its own leave that choice
+// to the start: the likelihood depends on each program's size and share
+// only through their product, so every split of the sequences without
+// sites between them is fitted equally well, and the fit keeps the split
+// it starts from (labels drawn by the sampler put most of them in one
+// program, and with them the weak sites of the other's motif).
+enum class siteFreeStart { labelled, even };
+
 // The programs fitted as a mixture: starting from the data's labels and
 // reported sites, the sizes and shares from every sequence's expected
 // membership and presences, and those from the sizes and shares, until the
 // likelihood settles; each sequence then goes to its likeliest program.
 // Programs without members stay empty.
-std::vector<int> fitProgramMixture(const programMixtureData &data);
+std::vector<int> fitProgramMixture(const programMixtureData &data,
+                                   siteFreeStart start = siteFreeStart::labelled);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "common/random.h"
@@ -20,6 +21,10 @@
 struct LearnStats {
   long posteriorEvaluations = 0;  // fullPosterior calls, all phases
   double totalSeconds = 0;        // wall time of the whole schedule
+  // With --likeliest-programs, the evidence of the programs as the
+  // evidence chose them, before each sequence went to its likeliest one:
+  // the run's evidence (NaN until then).
+  double chosenProgramsEvidence = std::numeric_limits<double>::quiet_NaN();
   // The sweeps and wall time of each sweeping phase, in schedule order.
   struct phase {
     const char *name;

@@ -80,6 +80,10 @@ def full_usage(a):
         "one is more likely than not; implies --evidence; with --discover unless "
         "--no-polish-motifs is given)\n"
         "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n"
+        "       --trim-edges (keep a motif's end column only where the marginal "
+        "likelihood of its bases beats the background's; implies --evidence; with "
+        "--discover unless --no-trim-edges is given)\n"
+        "       --no-trim-edges (let the evidence alone choose the motifs' widths)\n"
         "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
         "smaller, at least 3, and they were not given)\n"
         "       --pooled-background (estimate the background Markov model from all sequences "
@@ -87,6 +91,12 @@ def full_usage(a):
         "       --expected-presence (in the evidence, weigh each motif's presence in a sequence "
         "as what its windows say, not whether a site was reported there, and fit the programs "
         "as a mixture; implies --evidence)\n"
+        "       --likeliest-programs (once the programs are chosen, fit them as a mixture with "
+        "the sequences without sites shared evenly at the start, and put each sequence in its "
+        "likeliest program; implies --evidence; with --discover unless --no-likeliest-programs "
+        "is given)\n"
+        "       --no-likeliest-programs (leave the sequences in the programs the choices of "
+        "programs left them in)\n"
         "       --fit-background-order (choose the background's order, 0 to 5, by its likelihood "
         "in held-out sequences, the seeded motifs' sites left out; with --discover unless -b is "
         "given)\n"
@@ -123,12 +133,13 @@ DEFAULTS = dict(fasta="-", r=15, m=30, iter=5000, trials=10, initw=12, minw=6, m
                 pseudoGamma="1.000000", pseudoP="0.100000", pseudoA="0.100000", backorder=2,
                 improve=500, threads=2, seed=1, entropy=0, discover=0, exact=0, seeded=0,
                 evidence=0, chains=1, posterior=0, polish=0, pooled=0, scale=0, fit=0, fast=0,
-                keep_low=0, expected=0)
+                keep_low=0, expected=0, trim=0, likeliest=0)
 
 # What --discover sets where its options are not given.
 DISCOVER = dict(discover=1, seeded=1000, trials=4, iter=1000, improve=100, m=12, r=8, maxw=30,
                 evidence=1,
-                chains=8, posterior=200, polish=1, pooled=1, scale=1, fit=1, fast=0, expected=1)
+                chains=8, posterior=200, polish=1, pooled=1, scale=1, fit=1, fast=0, expected=1,
+                trim=1, likeliest=1)
 
 
 def settings(**changes):
@@ -188,9 +199,15 @@ def settings(**changes):
         if s["polish"] == 1:
             lines.append("Will polish each motif by expectation-maximisation over all positions "
                          "and place its sites where they are more likely than not")
+        if s["trim"] == 1:
+            lines.append("Will keep a motif's end columns only where the marginal likelihood "
+                         "of their bases beats the background's")
     if s["expected"] == 1:
         lines.append("Will weigh each motif's presence in a sequence by its expectation, the "
                      "programs fitted as a mixture")
+    if s["likeliest"] == 1:
+        lines.append("Will put each sequence in its likeliest program of the fitted mixture, the "
+                     "sequences without sites shared evenly at the start of the fit")
     if s["pooled"] == 1:
         lines.append("Will estimate the background from all sequences together")
     if s["scale"] == 1:
@@ -407,6 +424,11 @@ stopped("discover-keeps-given-options", ["--seeded-starts", "0", "-t", "3", "--d
 stopped("discover-part-alone", ["--posterior-sweeps", "50"], evidence=1, posterior=50)
 stopped("polish-alone", ["--polish-motifs"], evidence=1, polish=1)
 stopped("discover-without-polish", ["--discover", "--no-polish-motifs"], **dict(DISCOVER, polish=0))
+stopped("trim-alone", ["--trim-edges"], evidence=1, trim=1)
+stopped("discover-without-trim", ["--discover", "--no-trim-edges"], **dict(DISCOVER, trim=0))
+stopped("likeliest-programs-alone", ["--likeliest-programs"], evidence=1, likeliest=1)
+stopped("discover-without-likeliest-programs", ["--discover", "--no-likeliest-programs"],
+        **dict(DISCOVER, likeliest=0))
 stopped("discover-keeps-given-order", ["--discover", "-b", "3"],
         **dict(DISCOVER, fit=0, backorder=3))
 stopped("keep-low-complexity", ["--keep-low-complexity"], keep_low=1)

@@ -85,6 +85,7 @@ TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
   EXPECT_EQ(bare.trials, kDefaultTrials);
   EXPECT_EQ(bare.pooledBackground, 0);
   EXPECT_EQ(bare.expectedPresence, 0);
+  EXPECT_EQ(bare.likeliestPrograms, 0);
   // Given before or after --discover, an option holds.
   const structForAllConstants d = settingsOf({"-c", "7", "--discover", "-m", "5", "--chains", "2"});
   EXPECT_EQ(d.evidence, 1);
@@ -98,6 +99,8 @@ TEST(DiscoverDefaults, OwnDefaultsOnlyWhereTheOptionWasNotGiven) {
   EXPECT_EQ(d.seededStarts, kDefaultSeededStarts);
   EXPECT_EQ(d.pooledBackground, 1);
   EXPECT_EQ(d.expectedPresence, 1);
+  EXPECT_EQ(d.likeliestPrograms, 1);
+  EXPECT_EQ(settingsOf({"--discover", "--no-likeliest-programs"}).likeliestPrograms, 0);
   EXPECT_EQ(d.maxw, kDiscoverMaxw);
   EXPECT_EQ(settingsOf({"--discover", "-s", "40"}).maxw, 40);
   // A part alone: --chains turns the discovery schedule on, nothing else.

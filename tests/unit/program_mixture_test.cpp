@@ -1,11 +1,13 @@
 // Programs weighed with the motifs' expected presence: on presences drawn
 // from a known mixture, the fitted programs stay where the true shares put
-// the sequences while reassignment by the reported sites drifts; and the
-// evidence's invariants.
+// the sequences while reassignment by the reported sites drifts; the
+// sequences without sites shared between two programs marked by a motif
+// each; and the evidence's invariants.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sampler/program_mixture.h"
@@ -19,31 +21,40 @@ double logAdd(double la, double lb) {
   return la + std::log1p(std::exp(lb - la));
 }
 
-// A program of 120 sequences holding two motifs at 0.9 each beside one of
-// 240 holding neither. ln S of a motif in a sequence is drawn as a
-// likelihood ratio should be: N(+s^2/2, s) where the motif is there,
-// N(-s^2/2, s) where not (so E[S] = 1 without it). A site is reported where
-// ln S > 1.5, as a sampler keeps the clear ones.
-programMixtureData planted(unsigned seed, double s) {
+// Two motifs in n sequences and two program slots, every sequence in
+// program 0; chance(i, k) is the probability that sequence i carries motif
+// k. ln S of a motif in a sequence is drawn as a likelihood ratio should
+// be: N(+s^2/2, s) where the motif is there, N(-s^2/2, s) where not (so
+// E[S] = 1 without it). A site is reported where ln S > 1.5, as a sampler
+// keeps the clear ones.
+template <class Chance>
+programMixtureData drawn(unsigned seed, int n, double s, Chance chance) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   std::normal_distribution<double> noise(0, s);
   programMixtureData d;
   d.programs = 2;
-  d.logPlaces = Matrix<double>(360, 2, 0.0);
-  d.present = Matrix<char>(360, 2, 0);
-  d.labels.resize(360);
-  for (int i = 0; i < 360; i++) {
-    d.labels[i] = i < 120 ? 0 : 1;
+  d.logPlaces = Matrix<double>(n, 2, 0.0);
+  d.present = Matrix<char>(n, 2, 0);
+  d.labels.assign(n, 0);
+  for (int i = 0; i < n; i++)
     for (int k = 0; k < 2; k++) {
-      const bool has = i < 120 && u(rng) < 0.9;
+      const double c = chance(i, k);
+      const bool has = c > 0 && u(rng) < c;
       d.logPlaces[i][k] = (has ? 1 : -1) * s * s / 2 + noise(rng);
       d.present[i][k] = d.logPlaces[i][k] > 1.5;
     }
-  }
   d.pseudoGamma = kGamma;
   d.pseudoP = kA;
   d.pseudoA = kB;
+  return d;
+}
+
+// A program of 120 sequences holding two motifs at 0.9 each beside one of
+// 240 holding neither.
+programMixtureData planted(unsigned seed, double s) {
+  programMixtureData d = drawn(seed, 360, s, [](int i, int) { return i < 120 ? 0.9 : 0.0; });
+  for (int i = 0; i < 360; i++) d.labels[i] = i < 120 ? 0 : 1;
   return d;
 }
 
@@ -95,6 +106,23 @@ std::vector<int> trueLabels(const programMixtureData &d) {
   return labels;
 }
 
+// Two programs of 100, each marked by a motif of its own in 60% of its
+// sequences, weak sites (s = 2). The labels are a sampler's: the sequences
+// with a reported site of motif 1 alone in program 1, every other one in
+// program 0.
+programMixtureData ownMotifs(unsigned seed) {
+  programMixtureData d =
+      drawn(seed, 200, 2.0, [](int i, int k) { return k == i / 100 ? 0.6 : 0.0; });
+  for (int i = 0; i < 200; i++) d.labels[i] = d.present[i][1] && !d.present[i][0] ? 1 : 0;
+  return d;
+}
+
+int wrongOfOwnMotifs(const std::vector<int> &labels) {
+  int wrong = 0;
+  for (int i = 0; i < 200; i++) wrong += labels[i] != i / 100;
+  return wrong;
+}
+
 int lostFromProgram(const std::vector<int> &labels) {
   int lost = 0;
   for (int i = 0; i < 120; i++) lost += labels[i] != 0;
@@ -118,6 +146,40 @@ TEST(ProgramMixture, WeakSitesStayInTheirProgramWhereReportedSitesDrift) {
   EXPECT_GT(hard, truth * 13 / 10) << "hard " << hard << ", truth " << truth;
   EXPECT_LT(2 * (fitted - truth), hard - truth)
       << "hard " << hard << ", truth " << truth << ", fitted " << fitted;
+}
+
+TEST(ProgramMixture, SequencesWithoutSitesSharedEvenlyGoWhereTheirWindowsPoint) {
+  // Each program's size and share enter the likelihood only as their
+  // product, so a fit that starts with the sequences without sites in
+  // program 0 keeps most of them there (about two thirds of the sequences
+  // in it); started with them in both alike, it ends near the sizes and
+  // shares that were planted, and each goes where its weak site points.
+  int labelled = 0, even = 0, truth = 0, labelledInFirst = 0, evenInFirst = 0;
+  for (unsigned seed = 1; seed <= 3; seed++) {
+    const programMixtureData d = ownMotifs(seed);
+    const std::vector<int> kept = fitProgramMixture(d);
+    const std::vector<int> shared = fitProgramMixture(d, siteFreeStart::even);
+    labelled += wrongOfOwnMotifs(kept);
+    even += wrongOfOwnMotifs(shared);
+    for (int i = 0; i < 200; i++) {
+      labelledInFirst += kept[i] == 0;
+      evenInFirst += shared[i] == 0;
+    }
+    std::vector<int> planted(200);
+    for (int i = 0; i < 200; i++)
+      planted[i] = std::log(0.4 + 0.6 * std::exp(d.logPlaces[i][1])) >
+                   std::log(0.4 + 0.6 * std::exp(d.logPlaces[i][0]));
+    truth += wrongOfOwnMotifs(planted);
+  }
+  const std::string said = "wrong: labelled " + std::to_string(labelled) + ", even " +
+                           std::to_string(even) + ", planted shares " + std::to_string(truth) +
+                           "; in program 0 of 600: labelled " + std::to_string(labelledInFirst) +
+                           ", even " + std::to_string(evenInFirst);
+  EXPECT_GT(labelledInFirst, 360) << said;
+  EXPECT_GT(evenInFirst, 240) << said;
+  EXPECT_LT(evenInFirst, 360) << said;
+  EXPECT_LT(even, labelled) << said;
+  EXPECT_LE(even, truth * 11 / 10) << said;
 }
 
 TEST(ProgramMixture, ExpectedPresenceRanksThePlantedProgramsAboveTheDriftedOnes) {
