@@ -173,14 +173,17 @@ class motifEstimate {
   // Sets the windows that meet another motif's site to 0, and sums the rest.
   void keepFreeWindows(int seq) {
     free_.assign(weights_.size(), 0.0);
-    sum_ = 0;
+    // Summed in a local: the member would be stored and read back at every
+    // window (the stores to free_ might alias it).
+    double sum = 0;
     const unblockedRuns runs(X_, model_, mot_, seq);
     int start = 0, end = 0;
     for (int from = 0; runs.next(from, start, end); from = end)
       for (int s = start; s < end; s++) {
         free_[s] = weights_[s];
-        sum_ += weights_[s];
+        sum += weights_[s];
       }
+    sum_ = sum;
     weights_.swap(free_);
   }
 
@@ -193,11 +196,12 @@ class motifEstimate {
       weights_[s] = lr;
       scale_ = std::max(scale_, lr);
     });
-    sum_ = 0;
+    double sum = 0;
     for (double &x : weights_) {
       x = x == kMinusInf ? 0.0 : std::exp(x - scale_);
-      sum_ += x;
+      sum += x;
     }
+    sum_ = sum;
     if (scale_ == kMinusInf) scale_ = 0;
   }
 

@@ -1,8 +1,9 @@
 // The plain window weights, scalar and AVX2, and the choice between them.
 #include "sampler/window_weights.h"
 
-#include "common/simd.h"
+#include <algorithm>
 
+#include "common/simd.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -96,6 +97,12 @@ void windowBackgroundProductsScalar(const double *back, int w, int windows, doub
   int i = 0;
   for (; i + 3 < windows; i += 4) backgroundProducts<4>(back + i, w, products + i);
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
+}
+
+void windowBackgroundProductsOfWidthsScalar(const double *back, int n, const int *widths,
+                                            int count, double *const *products) {
+  for (int k = 0; k < count; k++)
+    windowBackgroundProductsScalar(back, widths[k], std::max(n - widths[k] + 1, 0), products[k]);
 }
 
 void columnFrequenciesScalar(const double *const counts[4], double total, int w, double *freq) {
@@ -277,6 +284,54 @@ CISPROG_TARGET_AVX512 void windowBackgroundProductsAvx512(const double *back, in
   for (; i < windows; i++) backgroundProducts<1>(back + i, w, products + i);
 }
 
+namespace {
+
+// The products of every width for G groups of eight windows from window i
+// on: columns two at a time into the even and odd chains, each width's
+// product taken as soon as its last column is in.
+template <int G>
+CISPROG_TARGET_AVX512 inline void groupBackgroundsOfWidths(const double *back, int i,
+                                                           const int *widths, int count,
+                                                           double *const *products) {
+  __m512d even[G], odd[G];
+  for (int g = 0; g < G; g++) even[g] = odd[g] = _mm512_set1_pd(1.0);
+  const int widest = widths[count - 1];
+  int k = 0;
+  for (int j = 0; j < widest; j += 2) {
+    for (int g = 0; g < G; g++) even[g] = _mm512_mul_pd(even[g], _mm512_loadu_pd(back + i + 8 * g + j));
+    if (widths[k] == j + 1) {
+      for (int g = 0; g < G; g++)
+        _mm512_storeu_pd(products[k] + i + 8 * g, _mm512_mul_pd(even[g], odd[g]));
+      if (++k == count) return;
+    }
+    for (int g = 0; g < G; g++)
+      odd[g] = _mm512_mul_pd(odd[g], _mm512_loadu_pd(back + i + 8 * g + j + 1));
+    if (widths[k] == j + 2) {
+      for (int g = 0; g < G; g++)
+        _mm512_storeu_pd(products[k] + i + 8 * g, _mm512_mul_pd(even[g], odd[g]));
+      if (++k == count) return;
+    }
+  }
+}
+
+}  // namespace
+
+CISPROG_TARGET_AVX512 void windowBackgroundProductsOfWidthsAvx512(const double *back, int n,
+                                                                  const int *widths, int count,
+                                                                  double *const *products) {
+  if (count <= 0) return;
+  // Windows that every width holds (the widest has fewest), eight at a time.
+  const int common = std::max(n - widths[count - 1] + 1, 0);
+  int i = 0;
+  for (; i + 31 < common; i += 32) groupBackgroundsOfWidths<4>(back, i, widths, count, products);
+  for (; i + 7 < common; i += 8) groupBackgroundsOfWidths<1>(back, i, widths, count, products);
+  for (int k = 0; k < count; k++) {
+    const int windows = std::max(n - widths[k] + 1, 0);
+    if (windows > i)
+      windowBackgroundProductsAvx512(back + i, widths[k], windows - i, products[k] + i);
+  }
+}
+
 CISPROG_TARGET_AVX512 void columnFrequenciesAvx512(const double *const counts[4], double total,
                                                    int w, double *freq) {
   const __m512d T = _mm512_set1_pd(total);
@@ -433,6 +488,11 @@ void clearUnusableWindowsAvx512(const std::uint8_t *noN, int w, int windows, dou
   clearUnusableWindowsScalar(noN, w, windows, products);
 }
 
+void windowBackgroundProductsOfWidthsAvx512(const double *back, int n, const int *widths,
+                                            int count, double *const *products) {
+  windowBackgroundProductsOfWidthsScalar(back, n, widths, count, products);
+}
+
 void columnFrequenciesAvx512(const double *const counts[4], double total, int w, double *freq) {
   columnFrequenciesScalar(counts, total, w, freq);
 }
@@ -455,6 +515,14 @@ void windowBackgroundProducts(const double *back, int w, int windows, double *pr
     windowBackgroundProductsAvx2(back, w, windows, products);
   else
     windowBackgroundProductsScalar(back, w, windows, products);
+}
+
+void windowBackgroundProductsOfWidths(const double *back, int n, const int *widths, int count,
+                                      double *const *products) {
+  if (avx512Chosen())
+    windowBackgroundProductsOfWidthsAvx512(back, n, widths, count, products);
+  else
+    windowBackgroundProductsOfWidthsScalar(back, n, widths, count, products);
 }
 
 void clearUnusableWindows(const std::uint8_t *noN, int w, int windows, double *products) {

@@ -51,6 +51,19 @@ void windowBackgroundProductsScalar(const double *back, int w, int windows, doub
 void windowBackgroundProductsAvx2(const double *back, int w, int windows, double *products);
 void windowBackgroundProductsAvx512(const double *back, int w, int windows, double *products);
 
+// The background products of several widths at once, widths[0] < widths[1]
+// < ... (count of them), into products[k] for width widths[k] (its windows
+// 0 .. n - widths[k]): each window's chains for a width are the first
+// columns of those for a wider one, so one pass over the widest gives every
+// narrower product on the way, with the bits of windowBackgroundProducts.
+// Dispatching form, then the paths (the scalar one width by width).
+void windowBackgroundProductsOfWidths(const double *back, int n, const int *widths, int count,
+                                      double *const *products);
+void windowBackgroundProductsOfWidthsScalar(const double *back, int n, const int *widths,
+                                            int count, double *const *products);
+void windowBackgroundProductsOfWidthsAvx512(const double *back, int n, const int *widths,
+                                            int count, double *const *products);
+
 // freq[4j + b] = counts[b][j] / total for the columns j < w (0 for a count
 // that is not positive), the counts given as four rows of the motif's
 // matrix. Dispatching form, then the paths.

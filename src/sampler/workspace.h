@@ -56,10 +56,13 @@ struct runWorkspace {
   struct windowProducts {
     const double *back = nullptr;  // the sequence's background array
     int w = 0, length = 0;
+    bool asked = false;  // asked for on that sequence (not only made ahead)
     std::vector<double> products;
   };
-  std::vector<windowProducts> backgrounds = std::vector<windowProducts>(16);
+  static constexpr int kBackgroundSlots = 16;
+  std::vector<windowProducts> backgrounds = std::vector<windowProducts>(kBackgroundSlots);
   int nextBackground = 0;
+  std::vector<int> backgroundWidths;  // the widths made in one pass (scratch)
   // How many of them a sequence of that length uses: all for ordinary
   // lengths, fewer for long sequences, so that they hold about 2^18 doubles
   // (besides the one entry a single very long sequence needs).
@@ -98,6 +101,7 @@ struct runWorkspace {
     fitSites(longest, eModel.maxW);
     for (int t = 0; t < backgroundSlots(longest); t++)
       grow(backgrounds[t].products, static_cast<std::size_t>(longest));
+    backgroundWidths.reserve(backgrounds.size());
     grow(pairCodes, static_cast<std::size_t>(longest));
     // The fast weights read X.logBackSums, which start-up fills only when
     // they are on: without them their scratch (three arrays the length of

@@ -17,11 +17,12 @@ using Window = ScoredWindow;
 // windows in *chosen when asked.
 double realign(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start, int sites,
                int iterations, const std::array<double, 4> &background,
-               std::vector<Window> *chosenWindows) {
+               std::vector<Window> *chosenWindows, RealignPaths *paths = nullptr) {
   const int w = static_cast<int>(start.size());
   ColumnMatrix counts = start;
   double best = -INFINITY;
   std::vector<std::array<int, 3>> previous;
+  const int path = paths != nullptr ? paths->start() : -1;
   for (int it = 0; it < iterations; it++) {
     std::vector<Window> windows = bestWindows(seqs, bothStrands, logOdds(counts, background));
     if (static_cast<int>(windows.size()) < sites) return best;
@@ -37,7 +38,20 @@ double realign(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &
       best = score;
       if (chosenWindows != nullptr) *chosenWindows = windows;
     }
-    if (chosen == previous) break;
+    if (chosen == previous) {
+      if (paths != nullptr) paths->settle(path);
+      break;
+    }
+    if (paths != nullptr) {
+      int other = 0, at = 0;
+      const bool met = paths->find(chosen, other, at);
+      paths->add(path, chosen, score);
+      double ahead = -INFINITY;
+      if (met && paths->bestAhead(other, at, iterations - 1 - it, ahead)) {
+        paths->join(path, other, at);
+        return std::max(best, ahead);
+      }
+    }
     previous = std::move(chosen);
   }
   return best;
@@ -140,6 +154,53 @@ double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &b
 double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
                          int sites, int iterations, const std::array<double, 4> &background) {
   return realign(seqs, bothStrands, start, sites, iterations, background, nullptr);
+}
+
+double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
+                         int sites, int iterations, const std::array<double, 4> &background,
+                         RealignPaths &paths) {
+  return realign(seqs, bothStrands, start, sites, iterations, background, nullptr, &paths);
+}
+
+bool RealignPaths::find(const Alignment &alignment, int &path, int &iteration) const {
+  const auto found = met_.find(alignment);
+  if (found == met_.end()) return false;
+  path = found->second.first;
+  iteration = found->second.second;
+  return true;
+}
+
+int RealignPaths::start() {
+  paths_.emplace_back();
+  return static_cast<int>(paths_.size()) - 1;
+}
+
+void RealignPaths::add(int path, const Alignment &alignment, double score) {
+  met_.emplace(alignment, std::make_pair(path, static_cast<int>(paths_[path].scores.size())));
+  paths_[path].scores.push_back(score);
+}
+
+int RealignPaths::joins() const {
+  int count = 0;
+  for (const Path &p : paths_) count += p.joined >= 0;
+  return count;
+}
+
+bool RealignPaths::bestAhead(int path, int iteration, int ahead, double &best) const {
+  best = -INFINITY;
+  while (ahead > 0) {
+    const Path &p = paths_[path];
+    const int last = static_cast<int>(p.scores.size()) - 1;
+    for (int t = iteration + 1; t <= std::min(last, iteration + ahead); t++)
+      best = std::max(best, p.scores[t]);
+    // A settled path stays at its last alignment.
+    if (iteration + ahead <= last || p.settled) return true;
+    if (p.joined < 0) return false;
+    ahead -= last - iteration;
+    path = p.joined;
+    iteration = p.joinedAt;
+  }
+  return true;
 }
 
 SeededAlignment strongestAlignment(const CodeSequences &seqs, bool bothStrands, int w, int sites,

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "common/random.h"
@@ -50,6 +52,52 @@ double alignmentScore(const ColumnMatrix &counts, const std::array<double, 4> &b
 // sequences); its score, -inf when fewer sequences than sites hold a window.
 double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
                          int sites, int iterations, const std::array<double, 4> &background);
+
+// The alignments the realignments from several starts passed through, for
+// one set of sequences, width, site count, iteration bound and background.
+// A realignment's next alignment follows from its current one alone, so one
+// that reaches an alignment met before, with that many iterations left at
+// most, would go the same way as the one that met it: its best score is
+// known without the scans.
+class RealignPaths {
+ public:
+  using Alignment = std::vector<std::array<int, 3>>;  // (sequence, start, reverse), sorted
+  // The path and iteration where `alignment` was met, or false.
+  bool find(const Alignment &alignment, int &path, int &iteration) const;
+  // Starts a path and returns its number.
+  int start();
+  // Adds an iteration's alignment and score to path `path`.
+  void add(int path, const Alignment &alignment, double score);
+  // Marks path `path` as joining path `other` at its iteration `at`.
+  void join(int path, int other, int at) {
+    paths_[path].joined = other;
+    paths_[path].joinedAt = at;
+  }
+  // How many paths joined one met before.
+  int joins() const;
+  // Marks path `path` as ended by its alignment repeating.
+  void settle(int path) { paths_[path].settled = true; }
+  // The best score path `path` met over the `ahead` iterations after
+  // `iteration`, or false when it was not followed that far.
+  bool bestAhead(int path, int iteration, int ahead, double &best) const;
+
+ private:
+  struct Path {
+    std::vector<double> scores;  // per iteration
+    bool settled = false;
+    // Where it joined a path met before: its last iteration is that path's
+    // iteration `joinedAt`.
+    int joined = -1, joinedAt = 0;
+  };
+  std::vector<Path> paths_;
+  std::map<Alignment, std::pair<int, int>> met_;
+};
+
+// bestAlignmentFrom, sharing the paths of the realignments made before on the
+// same sequences and settings: the same score, fewer scans.
+double bestAlignmentFrom(const CodeSequences &seqs, bool bothStrands, const ColumnMatrix &start,
+                         int sites, int iterations, const std::array<double, 4> &background,
+                         RealignPaths &paths);
 
 // A start from one window: its bases carry most of the weight of each column.
 ColumnMatrix windowStart(const std::vector<unsigned char> &s, int pos, int w, int sites);

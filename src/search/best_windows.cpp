@@ -73,8 +73,7 @@ CISPROG_TARGET_AVX512 inline __m512d pick(__m512i bases, __m512d column) {
 template <int G>
 CISPROG_TARGET_AVX512 inline void scoreEight(const double *forward, const double *reverse,
                                              const std::int64_t *codes, int w, int start,
-                                             bool bothStrands, double *fwd, double *rev) {
-  __m512d f[G], r[G];
+                                             bool bothStrands, __m512d *f, __m512d *r) {
   for (int g = 0; g < G; g++) f[g] = r[g] = _mm512_setzero_pd();
   for (int j = 0; j < w; j++) {
     const __m512d column = _mm512_castpd256_pd512(_mm256_loadu_pd(forward + 4 * j));
@@ -91,10 +90,41 @@ CISPROG_TARGET_AVX512 inline void scoreEight(const double *forward, const double
       r[g] = _mm512_add_pd(r[g], pick(bases, mirrored));
     }
   }
+}
+
+// Offers the 8G windows from `start` on in position order, forward strand
+// first. Most blocks hold no score above the best so far (one comparison per
+// register tells): those change nothing and are passed over.
+template <int G>
+CISPROG_TARGET_AVX512 inline void offerEight(ScoredWindow &top, const __m512d *f,
+                                             const __m512d *r, int start, bool bothStrands) {
+  const __m512d best = _mm512_set1_pd(top.score);
+  __mmask8 above = 0;
+  for (int g = 0; g < G; g++) {
+    above |= _mm512_cmp_pd_mask(f[g], best, _CMP_GT_OQ);
+    if (bothStrands) above |= _mm512_cmp_pd_mask(r[g], best, _CMP_GT_OQ);
+  }
+  if (above == 0) return;
+  double fwd[8 * G], rev[8 * G];
   for (int g = 0; g < G; g++) {
     _mm512_storeu_pd(fwd + 8 * g, f[g]);
     _mm512_storeu_pd(rev + 8 * g, r[g]);
   }
+  for (int l = 0; l < 8 * G; l++) offer(top, fwd[l], rev[l], start + l, bothStrands);
+}
+
+// The end of the run of known bases (codes 0..3) from p on: the first
+// position from p with an unknown base, or n.
+CISPROG_TARGET_AVX512 inline int knownRunEnd(const unsigned char *s, int p, int n) {
+  const __m512i three = _mm512_set1_epi8(3);
+  for (; p < n; p += 64) {
+    const int left = n - p;
+    const __mmask64 inside = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    const __m512i bases = _mm512_maskz_loadu_epi8(inside, s + p);
+    const __mmask64 unknown = _mm512_mask_cmpgt_epu8_mask(inside, bases, three);
+    if (unknown != 0) return p + static_cast<int>(__builtin_ctzll(unknown));
+  }
+  return n;
 }
 
 }  // namespace
@@ -123,23 +153,22 @@ CISPROG_TARGET_AVX512 std::vector<ScoredWindow> bestWindowsAvx512(const CodeSequ
         continue;
       }
       const int from = p;
-      while (p < n && s[p] <= 3) p++;
+      p = knownRunEnd(s.data(), p, n);
       const int last = p - w;  // the run's last window start
       int start = from;
-      double fwd[16], rev[16];
+      __m512d f[2], r[2];
       for (; start + 15 <= last; start += 16) {
-        scoreEight<2>(forward.data(), reverse.data(), codes.data(), w, start, bothStrands, fwd,
-                      rev);
-        for (int l = 0; l < 16; l++) offer(top, fwd[l], rev[l], start + l, bothStrands);
+        scoreEight<2>(forward.data(), reverse.data(), codes.data(), w, start, bothStrands, f, r);
+        offerEight<2>(top, f, r, start, bothStrands);
       }
       for (; start + 7 <= last; start += 8) {
-        scoreEight<1>(forward.data(), reverse.data(), codes.data(), w, start, bothStrands, fwd,
-                      rev);
-        for (int l = 0; l < 8; l++) offer(top, fwd[l], rev[l], start + l, bothStrands);
+        scoreEight<1>(forward.data(), reverse.data(), codes.data(), w, start, bothStrands, f, r);
+        offerEight<1>(top, f, r, start, bothStrands);
       }
       for (; start <= last; start++) {
-        scoreWindow(table, s.data(), start, bothStrands, fwd[0], rev[0]);
-        offer(top, fwd[0], rev[0], start, bothStrands);
+        double fwd, rev;
+        scoreWindow(table, s.data(), start, bothStrands, fwd, rev);
+        offer(top, fwd, rev, start, bothStrands);
       }
     }
     if (top.pos >= 0) best.push_back(top);

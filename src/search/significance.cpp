@@ -62,21 +62,22 @@ MotifSignificance motifSignificance(const CodeSequences &all, bool bothStrands,
   for (int r = 0; r < search.shuffles; r++) {
     CodeSequences shuffled = seqs;
     for (std::vector<unsigned char> &s : shuffled) dinucleotideShuffle(s, seeds);
+    RealignPaths paths;  // the searches in this shuffle share their paths
     double best = bestAlignmentFrom(shuffled, bothStrands, counts, sites, search.iterations,
-                                    background);
+                                    background, paths);
     // The shuffle's best matches of the motif as starts: where its chance
     // look-alikes lie, the deepest optima near the motif are.
     for (const ColumnMatrix &start :
          bestMatchStarts(shuffled, bothStrands, counts, background, search.starts, sites))
       best = std::max(best, bestAlignmentFrom(shuffled, bothStrands, start, sites,
-                                              search.iterations, background));
+                                              search.iterations, background, paths));
     for (int t = 0; t < search.starts; t++) {
       int i = 0;
       const int pos = randomWindow(shuffled, w, seeds, i);
       if (pos < 0) continue;
       best = std::max(best, bestAlignmentFrom(shuffled, bothStrands,
                                               windowStart(shuffled[i], pos, w, sites), sites,
-                                              search.iterations, background));
+                                              search.iterations, background, paths));
     }
     optima.push_back(best);
   }

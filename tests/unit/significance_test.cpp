@@ -1,6 +1,8 @@
 // The dinucleotide shuffle and the significance of an alignment.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <random>
 
@@ -150,6 +152,38 @@ TEST(BestAlignmentFrom, RecoversThePlantedSitesFromTheirMotif) {
             alignmentScore(d.sites, bg));
   // Fewer sequences than sites: no alignment.
   EXPECT_EQ(bestAlignmentFrom(d.seqs, true, d.sites, 31, 10, bg), -INFINITY);
+}
+
+// Realignments that share their paths reach the scores of those that do not,
+// bit for bit, from many starts on one set (random windows, the planted
+// counts, and starts met before, whose paths join earlier ones, themselves
+// joined), at several site counts and iteration bounds.
+TEST(BestAlignmentFrom, SharedPathsGiveTheSameScores) {
+  for (const bool plant : {true, false}) {
+    Data d = makeData(plant, 41);
+    const std::array<double, 4> bg = baseFrequencies(d.seqs, true);
+    for (const int sites : {8, 20, 30})
+      for (const int iterations : {3, 12}) {
+        SCOPED_TRACE(testing::Message() << "planted " << plant << ", sites " << sites
+                                        << ", iterations " << iterations);
+        RealignPaths paths;
+        seedWord seeds(9);
+        std::vector<ColumnMatrix> starts{d.sites};
+        for (int t = 0; t < 40; t++) {
+          int i = 0;
+          const int pos = randomWindow(d.seqs, 12, seeds, i);
+          starts.push_back(t % 4 == 3 ? starts[t / 2] : windowStart(d.seqs[i], pos, 12, sites));
+        }
+        for (std::size_t t = 0; t < starts.size(); t++) {
+          const double alone = bestAlignmentFrom(d.seqs, true, starts[t], sites, iterations, bg);
+          const double shared =
+              bestAlignmentFrom(d.seqs, true, starts[t], sites, iterations, bg, paths);
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(alone), std::bit_cast<std::uint64_t>(shared))
+              << "start " << t;
+        }
+        EXPECT_GE(paths.joins(), 10);
+      }
+  }
 }
 
 // The planted sites of makeData, found again from random windows: most of

@@ -89,6 +89,43 @@ TEST(WindowWeights, VectorBackgroundProductsGiveTheScalarBits) {
   }
 }
 
+// Several widths in one pass give each width's products as the one-width
+// path makes them, for sets of widths with and without neighbours and
+// sequences shorter than the widest (whose windows are then none).
+TEST(WindowWeights, BackgroundProductsOfSeveralWidthsGiveEachWidthsBits) {
+  std::mt19937 rng(8);
+  for (int trial = 0; trial < 300; trial++) {
+    const int n = 1 + static_cast<int>(rng() % 150);
+    std::vector<double> back(n);
+    for (double &b : back) b = (1 + rng() % 1000) / 4000.0;
+    std::vector<int> widths;
+    for (int w = 1; w <= 40; w++)
+      if (rng() % 8 == 0) widths.push_back(w);
+    if (widths.empty()) widths.push_back(1 + static_cast<int>(rng() % 40));
+    const int count = static_cast<int>(widths.size());
+    std::vector<std::vector<double>> scalar(count, std::vector<double>(n, -1.0)),
+        vector = scalar;
+    std::vector<double *> outScalar, outVector;
+    for (int k = 0; k < count; k++) {
+      outScalar.push_back(scalar[k].data());
+      outVector.push_back(vector[k].data());
+    }
+    windowBackgroundProductsOfWidthsScalar(back.data(), n, widths.data(), count,
+                                           outScalar.data());
+    for (int k = 0; k < count; k++) {
+      std::vector<double> one(n, -1.0);
+      windowBackgroundProductsScalar(back.data(), widths[k], std::max(n - widths[k] + 1, 0),
+                                     one.data());
+      ASSERT_EQ(one, scalar[k]) << "scalar, trial " << trial << " width " << widths[k];
+    }
+    if (!avx512Available()) continue;
+    windowBackgroundProductsOfWidthsAvx512(back.data(), n, widths.data(), count,
+                                           outVector.data());
+    for (int k = 0; k < count; k++)
+      ASSERT_EQ(scalar[k], vector[k]) << "AVX-512, trial " << trial << " width " << widths[k];
+  }
+}
+
 // Column frequencies from a motif's four count rows: the AVX-512 path gives
 // the scalar path's bits, at every width, with counts that are not positive.
 TEST(WindowWeights, VectorColumnFrequenciesGiveTheScalarBits) {
