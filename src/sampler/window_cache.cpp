@@ -15,10 +15,12 @@ namespace {
 const double *startSequence(const FASTA &X, int seq, int w, runWorkspace &run, int slots) {
   std::vector<int> &widths = run.backgroundWidths;
   widths.assign(1, w);
-  for (int t = 0; t < slots; t++) {
+  // Each width once: slots beyond a long sequence's fewer ones still hold
+  // the sequence before it, so a width can be asked for in two slots.
+  for (int t = 0; t < slots && static_cast<int>(widths.size()) < slots; t++) {
     const runWorkspace::windowProducts &kept = run.backgrounds[t];
-    if (kept.asked && kept.w > 0 && kept.w != w && static_cast<int>(widths.size()) < slots)
-      widths.push_back(kept.w);
+    const bool made = std::find(widths.begin(), widths.end(), kept.w) != widths.end();
+    if (kept.asked && kept.w > 0 && !made) widths.push_back(kept.w);
   }
   std::sort(widths.begin(), widths.end());
   const int n = X.length[seq];
