@@ -390,18 +390,14 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         allCons.fitBackgroundOrder = 1;
         break;
       case kOptionPolishMotifs:
-        allCons.polishMotifs = 1;
-        allCons.evidence = 1;
-        break;
       case kOptionNoPolishMotifs:
-        allCons.polishMotifs = 0;
+        allCons.polishMotifs = c == kOptionPolishMotifs ? 1 : 0;
+        if (allCons.polishMotifs == 1) allCons.evidence = 1;
         break;
       case kOptionTrimEdges:
-        allCons.trimEdges = 1;
-        allCons.evidence = 1;
-        break;
       case kOptionNoTrimEdges:
-        allCons.trimEdges = 0;
+        allCons.trimEdges = c == kOptionTrimEdges ? 1 : 0;
+        if (allCons.trimEdges == 1) allCons.evidence = 1;
         break;
       case kOptionPooledBackground:
         allCons.pooledBackground = 1;
@@ -411,11 +407,9 @@ void parseOpts(int argc, char **argv, std::string &f, std::string &o,
         allCons.evidence = 1;
         break;
       case kOptionLikeliestPrograms:
-        allCons.likeliestPrograms = 1;
-        allCons.evidence = 1;
-        break;
       case kOptionNoLikeliestPrograms:
-        allCons.likeliestPrograms = 0;
+        allCons.likeliestPrograms = c == kOptionLikeliestPrograms ? 1 : 0;
+        if (allCons.likeliestPrograms == 1) allCons.evidence = 1;
         break;
       case kOptionKeepLowComplexity:
         allCons.keepLowComplexity = 1;
