@@ -20,9 +20,6 @@
 namespace {
 
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
-// Weight lost to underflowed products, relative to the sum, below which the
-// plain sum stands (as in the evidence).
-constexpr double kNeglect = 0x1p-40;
 // The expectation-maximisation stops once an iteration raises the data's log
 // likelihood by less than this many nats, far below the differences by which
 // the evidence ranks two models...
@@ -157,9 +154,7 @@ class motifEstimate {
     scale_ = 0;
     sum_ = sums.sum;
     if (model_.totMotifs[seq] - (model_.z[seq][mot_] >= 0 ? 1 : 0) > 0) keepFreeWindows(seq);
-    if (!sums.plainHolds || !std::isfinite(sums.sum) || !(sum_ > 0) ||
-        sums.missing > sum_ * kNeglect)
-      weighInLogs(seq);
+    if (!plainWindowSumHolds(sums, sum_)) weighInLogs(seq);
     bestWindow_ = -1;
     double best = 0;
     for (int s = 0; s < windows; s++)

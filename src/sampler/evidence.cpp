@@ -16,9 +16,6 @@
 namespace {
 
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
-// Weight lost to underflowed products, relative to the sum, below which
-// the plain sum stands.
-constexpr double kNeglect = 0x1p-40;
 
 // Column frequencies of motif mot without sequence seq's own site, as
 // freq[4j + b] (in logs when asked).
@@ -62,9 +59,7 @@ double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
     for (int from = 0; runs.next(from, start, end); from = end)
       for (int i = start; i < end; i++) sum += weights[i];
   }
-  if (sums.plainHolds && std::isfinite(sums.sum) && sum > 0 &&
-      sums.missing <= sum * kNeglect)
-    return std::log(sum) - logL;
+  if (plainWindowSumHolds(sums, sum)) return std::log(sum) - logL;
   double *logFreq = run.frequencies.data();
   leaveOneOutFrequencies(X, eModel, mot, seq, logFreq, true);
   double total = kMinusInf;

@@ -26,10 +26,12 @@
 // costs about one sweep of the motifs that have sites.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "common/matrix.h"
 #include "model/model.h"
+#include "sampler/window_weights.h"
 #include "sampler/workspace.h"
 
 struct structForAllConstants;
@@ -40,6 +42,14 @@ struct evidenceParts {
   std::vector<double> perSequence;   // ln E_i
   double total = 0;                  // sum of ln E_i
 };
+
+// Whether the plain window weights stand for `sum`, the sum of a sequence's
+// free windows: no background product was too small, and what underflowed
+// products may have lost is below 2^-40 of it; else the windows are weighed
+// again in logs.
+inline bool plainWindowSumHolds(const windowSums &sums, double sum) {
+  return sums.plainHolds && std::isfinite(sums.sum) && sum > 0 && sums.missing <= sum * 0x1p-40;
+}
 
 // ln S_ik of motif mot (with sites) in sequence seq.
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
