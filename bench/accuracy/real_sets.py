@@ -15,8 +15,11 @@ the mean Pearson correlation of their columns over the known motif's
 defined columns (N columns of a consensus are left out; a column beyond the
 reported motif counts 0), at the best offset and strand; the known motif is
 found when that is at least 0.7. It also says whether that motif is called
-significant, and how many low-complexity motifs are (when motifs.tsv marks
-them).
+significant, how many low-complexity motifs are (when motifs.tsv marks
+them), and, for a known motif of the installed collections, how the known
+matrix itself fares in the input's known-motif enrichment
+(known_enrichment.tsv: sequences carrying a site against dinucleotide
+shuffles), which says whether the input holds the motif's sites at all.
 """
 import argparse
 import os
@@ -85,9 +88,28 @@ def similarity(known, defined, counts):
 
 
 def read_table(run_dir):
-    with open(os.path.join(run_dir, "motifs.tsv")) as f:
+    return read_table_file(os.path.join(run_dir, "motifs.tsv"))
+
+
+def read_table_file(path):
+    with open(path) as f:
         header = f.readline().rstrip("\n").split("\t")
         return header, [dict(zip(header, line.rstrip("\n").split("\t"))) for line in f]
+
+
+def known_enrichment(run_dir, known):
+    """'carriers/sequences against shuffled carriers/sequences, E value' of
+    the known matrix in the input, or '-' when it is no matrix of the
+    collections."""
+    path = os.path.join(run_dir, "known_enrichment.tsv")
+    if not known.startswith("MA") or not os.path.exists(path):
+        return "-"
+    for row in read_table_file(path)[1]:
+        if row["id"] == known:
+            return "%s/%s vs %s/%s, E %s" % (row["input_carriers"], row["input_sequences"],
+                                             row["shuffled_carriers"],
+                                             row["shuffled_sequences"], row["evalue"])
+    return "-"
 
 
 def main():
@@ -104,8 +126,8 @@ def main():
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
     print("| set | mode | motifs | closest motif | similarity | offset, strand | significant "
-          "| found | low-complexity significant | wall s | CPU s |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "| found | low-complexity significant | known matrix's enrichment | wall s | CPU s |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name in args.sets.split(","):
         source, known, title = SETS[name]
         fasta = shipped.find(source)
@@ -129,9 +151,9 @@ def main():
                 cells = ["#%d %s" % (k + 1, rows[k]["consensus"]), "%.2f" % score,
                          "%d, %s" % (offset, strand), rows[k]["significant"],
                          "yes" if score >= FOUND else "no"]
-            print("| %s (%s) | %s | %d | %s | %s | %.0f | %.0f |"
+            print("| %s (%s) | %s | %d | %s | %s | %s | %.0f | %.0f |"
                   % (title, known, accuracy.label(mode), len(rows), " | ".join(cells), low,
-                     wall, cpu))
+                     known_enrichment(best_dir, known), wall, cpu))
             sys.stdout.flush()
 
 
