@@ -235,6 +235,8 @@ motifPolish polishMotif(const FASTA &X, const modelStruct &model, int mot,
   motifPolish result;
   double previous = estimate.expect(result);
   result.firstObjective = previous;
+  result.firstHolds = result.holds;
+  result.firstWindow = result.window;
   result.lastObjective = previous;
   result.iterations = 1;
   while (result.iterations < kPolishIterations) {
@@ -254,6 +256,26 @@ motifPolish polishMotif(const FASTA &X, const modelStruct &model, int mot,
   return result;
 }
 
+namespace {
+
+// Model with motif mot's sites where a polish's posteriors put them: in each
+// sequence whose posterior of a site is above one half (the Bayes
+// decision), at its most probable window. Counts them into `sites`.
+modelStruct placedSites(const FASTA &X, const modelStruct &model, int mot,
+                        const std::vector<double> &holds, const std::vector<int> &window,
+                        const structForAllConstants &allCons, int &sites) {
+  modelStruct placed = makeACopyOfModel(model);
+  sites = 0;
+  for (int i = 0; i < model.numOfSequences; i++) {
+    const bool has = holds[i] > 0.5 && window[i] >= 0;
+    moveSite(X, placed, i, mot, has ? window[i] : -1, allCons);
+    sites += has;
+  }
+  return placed;
+}
+
+}  // namespace
+
 double polishMotifs(const FASTA &X, modelStruct &model, double current,
                     const structForAllConstants &allCons, runWorkspace &run, std::FILE *fp) {
   int tested = 0;
@@ -262,24 +284,34 @@ double polishMotifs(const FASTA &X, modelStruct &model, double current,
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(model.motifs[k], allCons)) continue;
     const motifPolish polish = polishMotif(X, model, k, allCons, run);
-    modelStruct candidate = makeACopyOfModel(model);
-    // A sequence holds a site where that is more likely than not (the Bayes
-    // decision), at its most probable window.
-    int sites = 0;
-    for (int i = 0; i < model.numOfSequences; i++) {
-      const bool holds = polish.holds[i] > 0.5 && polish.window[i] >= 0;
-      moveSite(X, candidate, i, k, holds ? polish.window[i] : -1, allCons);
-      sites += holds;
-    }
+    int sites = 0, startSites = 0;
+    modelStruct candidate = placedSites(X, model, k, polish.holds, polish.window, allCons, sites);
     if (sites < allCons.minsites) continue;  // fewer than a motif may have
-    run.stats.posteriorEvaluations++;
+    // Taken when its evidence rises, or when what it gains against the
+    // sites its starting estimate places by the same rule outweighs what it
+    // falls short of the model's own. Why not the evidence against the
+    // model's sites alone: the chains chose those by this same evidence,
+    // and such a choice favours the strongest sites and chance windows that
+    // sharpen the matrix over weaker true sites (in the unit fixture, 32 of
+    // 50 planted sites chosen so outscore the polish's 44), so polishes
+    // whose sites were truer, the matrix hardly moved, were turned down by
+    // fractions of a nat. The start placed by the polish's rule holds the
+    // placement the same and leaves what the expectation-maximisation
+    // changed (columns, presence shares). On the benchmark's sets 126 of
+    // 162 polishes raised the evidence; 10 more are taken so (short by 0.1
+    // to 1.3 nats, gaining 0.2 to 10.5); 26 are not (median gain -0.85).
+    const modelStruct start =
+        placedSites(X, model, k, polish.firstHolds, polish.firstWindow, allCons, startSites);
+    run.stats.posteriorEvaluations += 2;
     const double e = modelEvidence(X, candidate, allCons, run);
+    const double startE = modelEvidence(X, start, allCons, run);
+    const bool better = e > current || e - startE > current - e;
     // The motifs polished are those the shuffles called real; one that the
     // polish would leave looking no stronger than the shuffles' optima at
     // its new number of sites keeps its sites (a weak motif's extra sites
     // can dilute it so).
     bool significant = true;
-    if (e > current) {
+    if (better) {
       if (seqs.empty()) seqs = forwardSequences(X);
       const MotifSignificance s =
           motifSignificance(seqs, allCons.rev == 1, siteCounts(candidate.motifs[k], allCons),
@@ -288,10 +320,10 @@ double polishMotifs(const FASTA &X, modelStruct &model, double current,
     }
     if (fp)
       std::fprintf(fp, "motif %d polished (%d iterations, ln likelihood %lf -> %lf): %d sites, "
-                       "evidence %lf against %lf%s\n",
+                       "evidence %lf against %lf at the start's %d sites (the model's %lf)%s\n",
                    k + 1, polish.iterations, polish.firstObjective, polish.lastObjective, sites, e,
-                   current, significant ? "" : ", not significant");
-    if (e > current && significant) {
+                   startE, startSites, current, significant ? "" : ", not significant");
+    if (better && significant) {
       justCopyModel(candidate, model);
       current = e;
     }

@@ -30,6 +30,9 @@ struct motifPolish {
   // free).
   std::vector<double> holds;
   std::vector<int> window;
+  // The same under the starting estimate (the first E-step).
+  std::vector<double> firstHolds;
+  std::vector<int> firstWindow;
 };
 
 // The expectation-maximisation of motif mot of `model` (it must have sites):
@@ -43,9 +46,11 @@ motifPolish polishMotif(const FASTA &X, const modelStruct &model, int mot,
 // Each motif with sites in turn: its sites placed where polishMotif says
 // (every sequence holding one with posterior above one half, at its most
 // probable window); the model taken when that leaves the motif at least -S
-// sites, its evidence rises above `current` and the motif stays significant
-// against shuffles of the input (as dropInsignificant judges it among the
-// model's motifs). Returns the model's evidence after. fp: the progress
-// file or null.
+// sites, its evidence rises above `current` or rises above the evidence of
+// the sites the starting estimate places by the same rule by more than it
+// falls below `current`, and the motif stays significant against shuffles
+// of the input (as dropInsignificant judges it among the model's motifs).
+// Returns the model's evidence after (which may be below `current`). fp:
+// the progress file or null.
 double polishMotifs(const FASTA &X, modelStruct &model, double current,
                     const structForAllConstants &allCons, runWorkspace &run, std::FILE *fp);
