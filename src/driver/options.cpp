@@ -551,7 +551,8 @@ void printFullUsageTo(std::FILE *e, const char *a) {
                   "--no-polish-motifs is given)\n");
   std::fprintf(e, "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n");
   std::fprintf(e, "       --trim-edges (keep a motif's end column only where the marginal "
-                  "likelihood of its bases beats the background's; implies --evidence; with "
+                  "likelihood of its bases beats the background's, once the sites are final "
+                  "at the windows the motif chooses without it; implies --evidence; with "
                   "--discover unless --no-trim-edges is given)\n");
   std::fprintf(e, "       --no-trim-edges (let the evidence alone choose the motifs' widths)\n");
   std::fprintf(e, "       --scale-minima (lower -S and -C to a quarter of the sequences where that "
@@ -718,7 +719,8 @@ void printSettings(std::FILE *fp, const std::string &filename,
                        "and place its sites where they are more likely than not\n");
     if (allCons.trimEdges == 1)
       std::fprintf(fp, "Will keep a motif's end columns only where the marginal likelihood of "
-                       "their bases beats the background's\n");
+                       "their bases beats the background's, once the sites are final at the "
+                       "windows the motif chooses without them\n");
   }
   if (allCons.expectedPresence == 1)
     std::fprintf(fp, "Will weigh each motif's presence in a sequence by its expectation, the "

@@ -222,7 +222,7 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   // 4. Copies, motifs and programs.
   e = choose.mergeCopies(reported, e);
   e = choose.dropMotifs(reported, e);
-  e = choose.chooseWidths(reported, e);
+  e = choose.chooseWidths(reported, e, columnSites::chosenWithout);
   e = choose.dropInsignificant(reported, e);
   // The motifs the shuffles called real, polished on the evidence, then
   // their widths again for the sites they gained; the programs are chosen
@@ -232,7 +232,7 @@ modelStruct discoverModel(const FASTA &X, modelStruct &eModel, std::FILE *fp1, s
   // through.
   if (allCons.polishMotifs == 1) {
     e = polishMotifs(X, reported, e, allCons, run, fp2);
-    e = choose.chooseWidths(reported, e);
+    e = choose.chooseWidths(reported, e, columnSites::chosenWithout);
     d.note("motifs polished", e, reported);
   }
   e = choose.choosePrograms(reported, e);

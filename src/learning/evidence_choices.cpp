@@ -133,13 +133,13 @@ double evidenceChooser::dropMotifs(modelStruct &model, double current) {
   return current;
 }
 
-double evidenceChooser::chooseWidths(modelStruct &model, double current) {
+double evidenceChooser::chooseWidths(modelStruct &model, double current, columnSites edges) {
   for (int k = 0; k < model.numOfMotifs; k++) {
     if (isEmptyMotif(model.motifs[k], allCons)) continue;
     // Edge columns whose bases do not pay for a column of their own go first,
     // though the evidence would keep them, and no extension adds one.
     const bool trimEdges = allCons.trimEdges == 1;
-    if (trimEdges && trimFlatEdges(X, model, k, allCons) > 0) current = evidenceOf(model);
+    if (trimEdges && trimFlatEdges(X, model, k, edges, allCons, run) > 0) current = evidenceOf(model);
     // Then the informative core at once: flanks of several uninformative
     // columns are rarely shed one column at a time, each step alone within
     // the noise.
@@ -168,7 +168,8 @@ double evidenceChooser::chooseWidths(modelStruct &model, double current) {
         else
           extendMotif(X, candidate, k, left ? motifEnd::left : motifEnd::right, allCons);
         if (isEmptyMotif(candidate.motifs[k], allCons)) continue;
-        if (option >= 2 && trimEdges && !columnPays(X, candidate, k, left ? 0 : w, allCons))
+        if (option >= 2 && trimEdges &&
+            !columnPays(X, candidate, k, left ? 0 : w, edges, allCons, run))
           continue;
         const double score = evidenceOf(candidate);
         weigh(score, bestScore);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sampler/program_mixture.h"
+#include "learning/edge_columns.h"
 #include "learning/seeded_motif.h"
 #include "model/model.h"
 #include "sampler/evidence.h"
@@ -40,11 +41,13 @@ struct evidenceChooser {
   double dropMotifs(modelStruct &model, double current);
 
   // Each motif's width: with --trim-edges first without the end columns
-  // whose bases do not pay (learning/edge_columns), then cut to its
-  // informative core when that raises the evidence, then one column at
-  // either end at a time (narrower or wider; with --trim-edges no column
+  // whose bases do not pay (learning/edge_columns; read where `edges` says:
+  // at the windows chosen without them once the sites are final), then cut
+  // to its informative core when that raises the evidence, then one column
+  // at either end at a time (narrower or wider; with --trim-edges no column
   // that does not pay is added) while the evidence rises.
-  double chooseWidths(modelStruct &model, double current);
+  double chooseWidths(modelStruct &model, double current,
+                      columnSites edges = columnSites::held);
 
   // For every two motifs whose matrices align closely (either strand), the
   // model where one takes the other's sequences (its best free window in

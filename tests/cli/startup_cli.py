@@ -81,7 +81,8 @@ def full_usage(a):
         "--no-polish-motifs is given)\n"
         "       --no-polish-motifs (leave the motifs as the posterior sweeps report them)\n"
         "       --trim-edges (keep a motif's end column only where the marginal "
-        "likelihood of its bases beats the background's; implies --evidence; with "
+        "likelihood of its bases beats the background's, once the sites are final "
+        "at the windows the motif chooses without it; implies --evidence; with "
         "--discover unless --no-trim-edges is given)\n"
         "       --no-trim-edges (let the evidence alone choose the motifs' widths)\n"
         "       --scale-minima (lower -S and -C to a quarter of the sequences where that is "
@@ -201,7 +202,8 @@ def settings(**changes):
                          "and place its sites where they are more likely than not")
         if s["trim"] == 1:
             lines.append("Will keep a motif's end columns only where the marginal likelihood "
-                         "of their bases beats the background's")
+                         "of their bases beats the background's, once the sites are final at "
+                         "the windows the motif chooses without them")
     if s["expected"] == 1:
         lines.append("Will weigh each motif's presence in a sequence by its expectation, the "
                      "programs fitted as a mixture")

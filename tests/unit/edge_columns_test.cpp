@@ -29,7 +29,11 @@ struct PastedSites {
   std::vector<int> starts;  // each site's first base (its weak column)
 };
 
-PastedSites pastedSites() {
+// With `copies` 2, each sequence gets the site twice (in either half) and
+// `starts` holds the copy whose next base is not a C where one is: the
+// choice a matrix with a column after the site makes, the column being
+// flat but for where it was chosen.
+PastedSites pastedSites(int copies = 1) {
   PastedSites p;
   p.allCons.minsites = 0;
   std::mt19937 rng(5);
@@ -42,10 +46,16 @@ PastedSites pastedSites() {
       s.push_back(u(rng) < 0.4 ? s.back() : "ACGT"[rng() % 4]);
     const double w = u(rng);
     const char weak = w < 0.4 ? 'A' : w < 0.8 ? 'G' : w < 0.9 ? 'C' : 'T';
-    const int at = 10 + static_cast<int>(rng() % 120);
+    const int at = 10 + static_cast<int>(rng() % (copies == 1 ? 120 : 50));
     s.replace(at, 9, std::string(1, weak) + core);
+    int held = at;
+    if (copies == 2) {
+      const int second = at + 65;
+      s.replace(second, 9, std::string(1, weak) + core);
+      if (s[at + 9] == 'C') held = second;
+    }
     seqs.push_back(s);
-    p.starts.push_back(at);
+    p.starts.push_back(held);
   }
   p.X = storeFromSequences(seqs, p.allCons);
   return p;
@@ -82,7 +92,31 @@ TEST(EdgeColumns, FlatEndsGoAndTheWeakColumnStays) {
       }
       EXPECT_EQ(model.motifs[0].w, 9) << c.name;
       EXPECT_EQ(model.z[0][0], p.starts[0]) << c.name;
-      EXPECT_GT(edgeColumnEvidence(p.X, model, 0, 0, allCons), 0) << c.name;
+      EXPECT_GT(columnEvidence(p.X, heldSites(model, 0), 0, allCons), 0) << c.name;
     }
+  }
+}
+
+TEST(EdgeColumns, AColumnIsJudgedAtTheWindowsChosenWithoutIt) {
+  // The motif: the core and the column after it.
+  const PastedSites p = pastedSites(2);
+  structForAllConstants allCons = p.allCons;
+  allCons.initw = 9;
+  allCons.trimEdges = 1;
+  std::vector<Site> sites;
+  for (int i = 0; i < 100; i++) sites.push_back({i, 0, p.starts[i] + 1});
+  // At the sites held, the column after the core lacks C and pays for itself.
+  EXPECT_GT(columnEvidence(p.X, heldSites(modelWithSites(p.X, allCons, sites), 0), 8, allCons), 0);
+  for (const columnSites where : {columnSites::held, columnSites::chosenWithout}) {
+    modelStruct model = modelWithSites(p.X, allCons, sites);
+    runWorkspace run(1);
+    run.reserve(p.X, model);
+    evidenceChooser choose(p.X, model, allCons, run, 9);
+    choose.chooseWidths(model, choose.evidenceOf(model), where);
+    EXPECT_EQ(checkConsistency(p.X, model, allCons), 1);
+    // Chosen without it, the two copies tie on the core, and the base after
+    // the one chosen is the background's: the column goes.
+    EXPECT_EQ(model.motifs[0].w, where == columnSites::held ? 9 : 8);
+    EXPECT_EQ(model.z[0][0], p.starts[0] + 1);
   }
 }
