@@ -5,6 +5,7 @@
 
 #include "common/settings.h"
 #include "model/edits.h"
+#include "sampler/evidence.h"
 #include "sampler/free_windows.h"
 #include "sampler/window_cache.h"
 
@@ -34,23 +35,18 @@ std::vector<int> heldSites(const modelStruct &eModel, int mot) {
 
 std::vector<int> windowsWithoutColumn(const FASTA &X, const modelStruct &eModel, int mot, int j,
                                       runWorkspace &run) {
-  const countStruct &motif = eModel.motifs[mot];
-  const int w = motif.w;
+  const int w = eModel.motifs[mot].w;
   std::vector<int> starts(eModel.numOfSequences, -1);
   std::vector<double> freq(4 * static_cast<std::size_t>(w));
   for (int i = 0; i < eModel.numOfSequences; i++) {
-    const int z = eModel.z[i][mot];
-    if (z < 0) continue;
+    if (eModel.z[i][mot] < 0) continue;
     // The other columns' frequencies without this sequence's site; column j
     // weighs 1 (its share of the window's background is put back below).
     // Plain products: thirty columns at a pseudocount's share of a million
     // sites (1e-7 each) still make 1e-210, well inside a double.
+    leaveOneOutFrequencies(X, eModel, mot, i, freq.data(), false);
+    for (int b = 0; b < 4; b++) freq[4 * j + b] = 1.0;
     const unsigned char *codes = X.seq[i].data();
-    for (int c = 0; c < w; c++)
-      for (int b = 0; b < 4; b++)
-        freq[4 * c + b] = c == j ? 1.0
-                                 : (motif.counts[b][c] - (codes[z + c] == b ? 1 : 0)) /
-                                       (motif.total - 1);
     const double *windowBack = windowBackgrounds(X, i, w, run);
     const double *back = X.back[i].data();
     const usableRun *noN = X.noN[i].data();

@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 
-// Column frequencies of motif mot without sequence seq's own site, as
-// freq[4j + b] (in logs when asked).
+}  // namespace
+
 void leaveOneOutFrequencies(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                             double *freq, bool inLogs) {
   const countStruct &motif = eModel.motifs[mot];
@@ -33,8 +33,6 @@ void leaveOneOutFrequencies(const FASTA &X, const modelStruct &eModel, int mot, 
       freq[4 * j + b] = inLogs ? (f > 0 ? std::log(f) : kMinusInf) : f;
     }
 }
-
-}  // namespace
 
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                    const structForAllConstants &, runWorkspace &run) {

@@ -51,6 +51,11 @@ inline bool plainWindowSumHolds(const windowSums &sums, double sum) {
   return sums.plainHolds && std::isfinite(sums.sum) && sum > 0 && sums.missing <= sum * 0x1p-40;
 }
 
+// Column frequencies of motif mot without sequence seq's own site, as
+// freq[4j + b] (0 for a count that is not positive; in logs when asked).
+void leaveOneOutFrequencies(const FASTA &X, const modelStruct &eModel, int mot, int seq,
+                            double *freq, bool inLogs);
+
 // ln S_ik of motif mot (with sites) in sequence seq.
 double logPlaceSum(const FASTA &X, const modelStruct &eModel, int mot, int seq,
                    const structForAllConstants &allCons, runWorkspace &run);
